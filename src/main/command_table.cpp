@@ -1,0 +1,12 @@
+#include "main/command_table.hpp"
+
+#include "bridge_spawner/commands.hpp"
+
+namespace sivra::main {
+
+void register_all_commands(CommandRegistry& registry) {
+    register_core_commands(registry);
+    bridge_spawner::register_commands(registry);
+}
+
+} // namespace sivra::main
