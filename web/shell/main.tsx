@@ -1,0 +1,4 @@
+import './styles.css';
+
+const root = document.getElementById('root');
+if (root) root.textContent = 'SIVRA by Tavrilume';

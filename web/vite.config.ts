@@ -1,0 +1,30 @@
+import { resolve } from 'node:path';
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+
+// The built front end goes to dist/ at the repository root, from where the native build
+// embeds every file into the executable.
+export default defineConfig({
+  root: __dirname,
+  base: '/',
+  publicDir: resolve(__dirname, 'public'),
+  plugins: [react(), tailwindcss()],
+  server: { port: 3000, strictPort: true, host: '127.0.0.1' },
+  build: {
+    outDir: resolve(__dirname, '../dist'),
+    emptyOutDir: true,
+    chunkSizeWarningLimit: 4096,
+    rollupOptions: {
+      input: {
+        index: resolve(__dirname, 'index.html'),
+        hud: resolve(__dirname, 'hud.html'),
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['**/*.test.ts', '**/*.test.tsx'],
+    exclude: ['node_modules/**', 'tests/e2e/**'],
+  },
+});
