@@ -1,0 +1,87 @@
+import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { isPerformancePresetName } from './qualityPresets';
+import {
+  defaultVisualizerParams,
+  persistedParamKeys,
+  type VisualizerParamKey,
+  type VisualizerParams,
+} from './visualizerParams';
+
+export const SETTINGS_SAVE_DELAY_MS = 500;
+
+function isPalette(value: unknown): boolean {
+  if (typeof value !== 'object' || value === null) return false;
+  const palette = value as Record<string, unknown>;
+  return ['primary', 'secondary', 'accent'].every((key) => typeof palette[key] === 'string');
+}
+
+// A damaged row must not break rendering at every start, so a stored value is kept only
+// when it has the shape of the key's default.
+function storedValueFits(key: VisualizerParamKey, value: unknown): boolean {
+  const fallback = defaultVisualizerParams[key];
+  if (key === 'performancePreset') return isPerformancePresetName(value);
+  if (key === 'colorPalette') return isPalette(value);
+  if (typeof fallback === 'number') return typeof value === 'number' && Number.isFinite(value);
+  return typeof value === typeof fallback;
+}
+
+/** The persisted keys of a stored object that may be laid over the current settings. */
+export function storedParamsPatch(stored: unknown): Partial<VisualizerParams> {
+  const patch: Record<string, unknown> = {};
+  if (typeof stored !== 'object' || stored === null) return patch;
+  const source = stored as Record<string, unknown>;
+  for (const key of persistedParamKeys) {
+    if (!(key in source)) continue;
+    const value = source[key];
+    if (!storedValueFits(key, value)) continue;
+    patch[key] = key === 'colorPalette' ? { ...(value as object) } : value;
+  }
+  return patch as Partial<VisualizerParams>;
+}
+
+/** The record written to the store: every persisted key with its current value. */
+export function persistedParamsOf(params: VisualizerParams): Partial<VisualizerParams> {
+  const record: Record<string, unknown> = {};
+  for (const key of persistedParamKeys) record[key] = params[key];
+  return record as Partial<VisualizerParams>;
+}
+
+export interface SettingsRowAccess {
+  settings: { visualizerParams?: unknown } | null;
+  update: (patch: { visualizerParams: Partial<VisualizerParams> }) => Promise<unknown>;
+}
+
+/**
+ * Merges the stored settings once per run and then writes the persisted keys back,
+ * 500 ms after the last change of any of them. Returns `paramsLoaded`.
+ */
+export function useParamsPersistence(
+  params: VisualizerParams,
+  setParams: Dispatch<SetStateAction<VisualizerParams>>,
+  row: SettingsRowAccess,
+): boolean {
+  const [paramsLoaded, setParamsLoaded] = useState(false);
+  const paramsRef = useRef(params);
+  paramsRef.current = params;
+  const updateRef = useRef(row.update);
+  updateRef.current = row.update;
+
+  useEffect(() => {
+    if (paramsLoaded || row.settings === null) return;
+    const patch = storedParamsPatch(row.settings.visualizerParams);
+    if (Object.keys(patch).length > 0) setParams((current) => ({ ...current, ...patch }));
+    setParamsLoaded(true);
+  }, [paramsLoaded, row.settings, setParams]);
+
+  const persistedSignature = JSON.stringify(persistedParamsOf(params));
+  useEffect(() => {
+    if (!paramsLoaded) return;
+    const timer = setTimeout(() => {
+      // A failed write is not reported: the next change writes every value again.
+      updateRef.current({ visualizerParams: persistedParamsOf(paramsRef.current) }).catch(() => {});
+    }, SETTINGS_SAVE_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [paramsLoaded, persistedSignature]);
+
+  return paramsLoaded;
+}
