@@ -1,0 +1,231 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act } from 'react';
+import { flush, renderHook } from '../testing/renderHook';
+import { commandNames, createFakeHost, HostRejection, type FakeHost } from '../testing/fakeHost';
+import { FakeAnalyser, FakeStream, FakeTrack, installFakeMedia } from '../testing/fakeMedia';
+import { LAST_AUDIO_DEVICE_KEY, SCREEN_RECORDING_SETTINGS, SYSTEM_AUDIO_DEVICE_ID, useAudioInput } from './useAudioInput';
+import type { NativeLevelsAnalyser } from './nativeAnalysers';
+
+let alertSpy: ReturnType<typeof vi.fn>;
+beforeEach(() => {
+  localStorage.clear();
+  alertSpy = vi.fn();
+  window.alert = alertSpy as unknown as typeof window.alert;
+});
+afterEach(() => {
+  delete window.__SIVRA_HOST__;
+  vi.useRealTimers();
+});
+
+function nativeHost(extra: Record<string, unknown> = {}): FakeHost {
+  const host = createFakeHost({
+    list_audio_devices: [{ id: 'Mic A', name: 'Mic A' }, { id: 'Monitor of Desk', name: 'Monitor of Desk' }],
+    request_screen_recording_permission: true,
+    stop_audio_capture: null,
+    start_audio_capture: null,
+    stop_system_audio_capture: null,
+    start_system_audio_capture: null,
+    ...extra,
+  });
+  window.__SIVRA_HOST__ = host;
+  return host;
+}
+
+describe('audio input inside the application', () => {
+  it('first start with nothing stored takes the system-audio path', async () => {
+    const host = nativeHost();
+    const hook = await renderHook(() => useAudioInput());
+    let ok = false;
+    await act(async () => {
+      ok = await hook.current.initAudio();
+    });
+    expect(ok).toBe(true);
+    expect(host.calls.map((c) => `${c.kind}:${c.name}`)).toEqual([
+      'listen:audio-levels',
+      'invoke:request_screen_recording_permission',
+      'invoke:stop_audio_capture',
+      'invoke:start_system_audio_capture',
+      'invoke:list_audio_devices',
+    ]);
+    const s = hook.current.audioState;
+    expect(s.isInitialized).toBe(true);
+    expect(s.currentDeviceId).toBe('');
+    expect(s.dataArray?.length).toBe(256);
+    expect(s.beatDataArray?.length).toBe(128);
+    expect(s.devices.map((d) => d.deviceId)).toEqual([SYSTEM_AUDIO_DEVICE_ID, 'Mic A', 'Monitor of Desk']);
+    expect(localStorage.getItem(LAST_AUDIO_DEVICE_KEY)).toBeNull();
+  });
+
+  it.each([
+    ['Mic A', ['stop_system_audio_capture', 'start_audio_capture', 'list_audio_devices']],
+    [SYSTEM_AUDIO_DEVICE_ID, ['request_screen_recording_permission', 'stop_audio_capture', 'start_system_audio_capture', 'list_audio_devices']],
+  ])('a stored %s chooses its path and is kept', async (stored, expected) => {
+    localStorage.setItem(LAST_AUDIO_DEVICE_KEY, stored);
+    const host = nativeHost();
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio()));
+    expect(commandNames(host)).toEqual(expected);
+    if (stored === 'Mic A') expect(host.calls.find((c) => c.name === 'start_audio_capture')?.args).toEqual({ deviceName: 'Mic A' });
+    expect(hook.current.audioState.currentDeviceId).toBe(stored);
+  });
+
+  it('without screen-recording permission opens the settings pane, alerts and stays on the start screen', async () => {
+    const host = nativeHost({ request_screen_recording_permission: false });
+    const hook = await renderHook(() => useAudioInput());
+    let ok = true;
+    await act(async () => {
+      ok = await hook.current.initAudio();
+    });
+    expect(ok).toBe(false);
+    expect(commandNames(host)).toEqual(['request_screen_recording_permission', 'shell:open']);
+    expect(host.calls[2].args).toEqual({ path: SCREEN_RECORDING_SETTINGS });
+    expect(alertSpy).toHaveBeenCalledWith(
+      'Please add Tavrilume-Sivra (or Terminal) to Screen Recording permissions, then restart the app.',
+    );
+    expect(hook.current.audioState.isInitialized).toBe(false);
+  });
+
+  it.each([
+    ['start_audio_capture', 'Mic A', 'Failed to start audio capture: no such device'],
+    ['start_system_audio_capture', undefined, 'Failed to start audio capture: no such device'],
+    ['request_screen_recording_permission', undefined, 'Native audio initialization failed: no such device'],
+  ])('a refused %s alerts and answers false', async (command, device, text) => {
+    nativeHost({ [command]: new HostRejection('no such device') });
+    const hook = await renderHook(() => useAudioInput());
+    let ok = true;
+    await act(async () => {
+      ok = await hook.current.initAudio(device);
+    });
+    expect(ok).toBe(false);
+    expect(alertSpy).toHaveBeenCalledWith(text);
+    expect(hook.current.audioState.isInitialized).toBe(false);
+  });
+
+  it('feeds audio-levels payloads to the levels analyser and the beat grid', async () => {
+    const host = nativeHost();
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio('Mic A')));
+    host.deliver('audio-levels', { bass: 100, mid: 0, high: 0, energy: 0, bpm: 126, beat_phase: 0.25, now_ms: 480 });
+    const levels = hook.current.audioState.analyser as NativeLevelsAnalyser;
+    expect(levels.prevBass).toBe(100);
+    expect(hook.current.beatGridRef.current).toMatchObject({ bpm: 126, beatPhase: 0.25, nowMs: 480 });
+    host.deliver('audio-levels', { bass: 10, mid: 0, high: 0, energy: 0 });
+    expect(hook.current.beatGridRef.current.bpm).toBeUndefined();
+  });
+
+  it('a device change drops the old subscription; unmount stops only system audio', async () => {
+    const host = nativeHost();
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio()));
+    const firstLevels = hook.current.audioState.analyser;
+    await act(async () => void (await hook.current.changeDevice('Mic A')));
+    expect(host.listenerCount('audio-levels')).toBe(1);
+    expect(hook.current.audioState.analyser).toBe(firstLevels);
+    expect(localStorage.getItem(LAST_AUDIO_DEVICE_KEY)).toBe('Mic A');
+    host.calls.length = 0;
+    await hook.unmount();
+    await act(async () => new Promise((r) => setTimeout(r, 5)));
+    expect(commandNames(host)).toEqual(['stop_system_audio_capture']);
+    expect(host.listenerCount('audio-levels')).toBe(0);
+  });
+});
+
+describe('audio input in a browser', () => {
+  function browserMedia() {
+    const streams: FakeStream[] = [];
+    const media = {
+      failing: false,
+      getUserMedia: vi.fn(async () => {
+        if (media.failing) throw new DOMException('Requested device not found', 'NotFoundError');
+        const stream = new FakeStream([new FakeTrack('audio')]);
+        streams.push(stream);
+        return stream;
+      }),
+      enumerateDevices: vi.fn(async () => [
+        { kind: 'audioinput', deviceId: 'abcdef123', label: '', groupId: '' },
+        { kind: 'videoinput', deviceId: 'cam', label: 'Cam', groupId: '' },
+      ]),
+    };
+    installFakeMedia(media);
+    return { media, streams };
+  }
+
+  it('builds the analysers and lists inputs with a fallback label', async () => {
+    const { media } = browserMedia();
+    const hook = await renderHook(() => useAudioInput());
+    let ok = false;
+    await act(async () => {
+      ok = await hook.current.initAudio();
+    });
+    expect(ok).toBe(true);
+    expect(media.getUserMedia).toHaveBeenCalledWith({ audio: true, video: false });
+    const s = hook.current.audioState;
+    expect(s.dataArray?.length).toBe(128);
+    expect((s.analyser as unknown as FakeAnalyser).smoothingTimeConstant).toBe(0);
+    expect(s.devices).toEqual([{ deviceId: 'abcdef123', label: 'Microphone abcde...' }]);
+    await hook.unmount();
+  });
+
+  it('refused permission at the start button alerts once', async () => {
+    const { media } = browserMedia();
+    media.failing = true;
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio()));
+    expect(alertSpy).toHaveBeenCalledWith('Could not access microphone. Please ensure permissions are granted.');
+    await hook.unmount();
+  });
+
+  it('an unplugged microphone is retried quietly with growing delays', async () => {
+    vi.useFakeTimers();
+    const { media, streams } = browserMedia();
+    FakeAnalyser.level = 10;
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio()));
+    expect(media.getUserMedia).toHaveBeenCalledTimes(1);
+
+    // the microphone goes away: its track ends and every new request fails
+    streams[0].tracks[0].readyState = 'ended';
+    media.failing = true;
+    const attemptsAt: number[] = [];
+    media.getUserMedia.mockImplementation(async () => {
+      attemptsAt.push(Date.now());
+      throw new DOMException('Requested device not found', 'NotFoundError');
+    });
+    const start = Date.now();
+    for (let i = 0; i < 120; i++) {
+      await act(async () => vi.advanceTimersByTime(1000));
+    }
+    expect(alertSpy).not.toHaveBeenCalled();
+    const gaps = attemptsAt.slice(1).map((t, i) => t - attemptsAt[i]);
+    expect(attemptsAt[0] - start).toBeLessThanOrEqual(2000);
+    // each wait at least as long as the one before, and growing beyond the 2 s tick
+    expect(gaps.every((g, i) => i === 0 || g >= gaps[i - 1])).toBe(true);
+    expect(gaps[gaps.length - 1]).toBeGreaterThanOrEqual(32000);
+    expect(attemptsAt.length).toBeLessThan(10);
+
+    // plugged back in: the next attempt succeeds and the delays start over
+    media.getUserMedia.mockImplementation(async () => {
+      const stream = new FakeStream([new FakeTrack('audio')]);
+      streams.push(stream);
+      return stream;
+    });
+    for (let i = 0; i < 70; i++) await act(async () => vi.advanceTimersByTime(1000));
+    expect(hook.current.audioState.isInitialized).toBe(true);
+    expect(streams.length).toBe(2);
+    await hook.unmount();
+    await act(async () => vi.advanceTimersByTime(10));
+    expect(streams[1].tracks[0].stopped).toBe(true);
+  });
+
+  it('silence restarts the input at most three times until sound returns', async () => {
+    vi.useFakeTimers();
+    const { media } = browserMedia();
+    FakeAnalyser.level = 0;
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio()));
+    for (let i = 0; i < 120; i++) await act(async () => vi.advanceTimersByTime(1000));
+    expect(media.getUserMedia).toHaveBeenCalledTimes(1 + 3);
+    await hook.unmount();
+    await flush();
+  });
+});

@@ -1,0 +1,406 @@
+import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
+import { errorText, invoke, isNativeHost, listen, openExternal } from '../shell/host';
+import { NativeClickAnalyser, NativeKickAnalyser, NativeLevelsAnalyser } from './nativeAnalysers';
+import {
+  DEFAULT_BEAT_GRID,
+  initialAudioState,
+  type AudioInputOption,
+  type AudioLevelsPayload,
+  type AudioState,
+  type BeatGrid,
+} from './types';
+
+export const LAST_AUDIO_DEVICE_KEY = 'sivra-last-audio-device';
+export const SYSTEM_AUDIO_DEVICE_ID = 'system-audio';
+export const SYSTEM_AUDIO_LABEL = '🔊 System Audio (Apple Music, Spotify, etc.)';
+export const SCREEN_RECORDING_SETTINGS =
+  'x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture';
+export const WATCHDOG_INTERVAL_MS = 2000;
+export const SILENCE_RESTART_MS = 15000;
+export const MAX_SILENCE_RESTARTS = 3;
+/** Longest wait between two watchdog restarts after failures. */
+export const MAX_RESTART_BACKOFF_MS = 60000;
+
+interface NativeDevice {
+  id: string;
+  name: string;
+}
+
+interface Substitutes {
+  levels: NativeLevelsAnalyser;
+  kick: NativeKickAnalyser;
+  click: NativeClickAnalyser;
+}
+
+interface BrowserGraph {
+  context: AudioContext | null;
+  stream: MediaStream | null;
+  source: MediaStreamAudioSourceNode | null;
+  analyser: AnalyserNode | null;
+  analyserBytes: Uint8Array<ArrayBuffer> | null;
+  watchdog: ReturnType<typeof setInterval> | null;
+  /** Device of the last browser start; null until one succeeded, "" for the default input. */
+  device: string | null;
+  lastSoundAt: number;
+  silenceRestarts: number;
+  failedRestarts: number;
+  nextRestartAt: number;
+  restarting: boolean;
+}
+
+interface StartOptions {
+  /** Started by the watchdog: failures are quiet and retried with growing delays. */
+  fromWatchdog?: boolean;
+}
+
+export interface AudioInput {
+  audioState: AudioState;
+  initAudio: (deviceId?: string) => Promise<boolean>;
+  changeDevice: (deviceId: string) => Promise<void>;
+  beatGridRef: MutableRefObject<BeatGrid>;
+}
+
+function storedDevice(): string | null {
+  try {
+    return localStorage.getItem(LAST_AUDIO_DEVICE_KEY);
+  } catch {
+    return null;
+  }
+}
+
+function rememberDevice(deviceId: string): void {
+  if (deviceId === '') return;
+  try {
+    localStorage.setItem(LAST_AUDIO_DEVICE_KEY, deviceId);
+  } catch {
+    // storage unavailable: the choice is simply not remembered
+  }
+}
+
+function beatGridOf(p: AudioLevelsPayload): BeatGrid {
+  return {
+    beatTick: p.beat_tick,
+    beatTimeMs: p.beat_time_ms,
+    bpm: p.bpm,
+    nextBeatTimeMs: p.next_beat_time_ms,
+    beatPhase: p.beat_phase,
+    nowMs: p.now_ms,
+  };
+}
+
+function createAudioContext(): AudioContext {
+  const w = window as unknown as { AudioContext?: typeof AudioContext; webkitAudioContext?: typeof AudioContext };
+  const Ctor = w.AudioContext ?? w.webkitAudioContext;
+  if (!Ctor) throw new Error('Web Audio is not available');
+  return new Ctor();
+}
+
+function tracksEnded(stream: MediaStream | null): boolean {
+  const tracks = stream?.getAudioTracks() ?? [];
+  return tracks.length === 0 || tracks.every((t) => t.readyState === 'ended');
+}
+
+/**
+ * Audio input for the visuals: native capture through the host inside the application,
+ * the microphone through Web Audio in a plain browser.
+ */
+export function useAudioInput(): AudioInput {
+  const [audioState, setAudioState] = useState<AudioState>(initialAudioState);
+  const beatGridRef = useRef<BeatGrid>({ ...DEFAULT_BEAT_GRID });
+  const unlistenRef = useRef<(() => void) | null>(null);
+  const substitutes = useRef<Substitutes | null>(null);
+  const graph = useRef<BrowserGraph>({
+    context: null,
+    stream: null,
+    source: null,
+    analyser: null,
+    analyserBytes: null,
+    watchdog: null,
+    device: null,
+    lastSoundAt: Date.now(),
+    silenceRestarts: 0,
+    failedRestarts: 0,
+    nextRestartAt: 0,
+    restarting: false,
+  });
+
+  const refreshAudioDevices = useCallback(async () => {
+    if (isNativeHost()) {
+      try {
+        const found = await invoke<NativeDevice[]>('list_audio_devices');
+        const devices: AudioInputOption[] = [
+          { deviceId: SYSTEM_AUDIO_DEVICE_ID, label: SYSTEM_AUDIO_LABEL },
+          ...found.map((d) => ({ deviceId: String(d.id), label: String(d.name) })),
+        ];
+        setAudioState((s) => ({ ...s, devices }));
+      } catch {
+        // the list stays as it was
+      }
+      return;
+    }
+    try {
+      const all = await navigator.mediaDevices.enumerateDevices();
+      const devices = all
+        .filter((d) => d.kind === 'audioinput')
+        .map((d) => ({ deviceId: d.deviceId, label: d.label || `Microphone ${d.deviceId.slice(0, 5)}...` }));
+      setAudioState((s) => ({ ...s, devices }));
+    } catch {
+      // no device facility: the list stays as it was
+    }
+  }, []);
+
+  const dropSubscription = () => {
+    unlistenRef.current?.();
+    unlistenRef.current = null;
+  };
+
+  const initNative = useCallback(
+    async (deviceId?: string): Promise<boolean> => {
+      try {
+        dropSubscription();
+        if (!substitutes.current) {
+          const levels = new NativeLevelsAnalyser();
+          substitutes.current = { levels, kick: new NativeKickAnalyser(levels), click: new NativeClickAnalyser(levels) };
+        }
+        const { levels, kick, click } = substitutes.current;
+        const dataArray = new Uint8Array(256);
+        const beatDataArray = new Uint8Array(128);
+        const clickDataArray = new Uint8Array(128);
+
+        unlistenRef.current = await listen<AudioLevelsPayload>('audio-levels', (payload) => {
+          levels.updateFromLevels(payload);
+          beatGridRef.current = beatGridOf(payload);
+        });
+
+        const chosen = deviceId !== undefined ? deviceId : (storedDevice() ?? '');
+        if (chosen !== '' && chosen !== SYSTEM_AUDIO_DEVICE_ID) {
+          await invoke('stop_system_audio_capture').catch(() => {});
+          try {
+            await invoke('start_audio_capture', { deviceName: chosen });
+          } catch (error) {
+            window.alert(`Failed to start audio capture: ${errorText(error)}`);
+            return false;
+          }
+        } else {
+          const allowed = await invoke<boolean>('request_screen_recording_permission');
+          if (!allowed) {
+            await openExternal(SCREEN_RECORDING_SETTINGS).catch(() => {});
+            window.alert(
+              'Please add Tavrilume-Sivra (or Terminal) to Screen Recording permissions, then restart the app.',
+            );
+            return false;
+          }
+          await invoke('stop_audio_capture').catch(() => {});
+          try {
+            await invoke('start_system_audio_capture');
+          } catch (error) {
+            window.alert(`Failed to start audio capture: ${errorText(error)}`);
+            return false;
+          }
+        }
+
+        rememberDevice(chosen);
+        setAudioState((s) => ({
+          ...s,
+          isInitialized: true,
+          analyser: levels,
+          dataArray,
+          beatAnalyser: kick,
+          beatDataArray,
+          clickAnalyser: click,
+          clickDataArray,
+          currentDeviceId: chosen,
+        }));
+        await refreshAudioDevices();
+        return true;
+      } catch (error) {
+        window.alert(`Native audio initialization failed: ${errorText(error)}`);
+        return false;
+      }
+    },
+    [refreshAudioDevices],
+  );
+
+  // Declared before use by the watchdog, which calls back into the browser start.
+  const initBrowserRef = useRef<(deviceId: string | undefined, options: StartOptions) => Promise<boolean>>(
+    async () => false,
+  );
+
+  const watchdogTick = useCallback(async () => {
+    const g = graph.current;
+    if (g.restarting) return;
+    if (g.context && g.context.state === 'suspended') g.context.resume().catch(() => {});
+    const now = Date.now();
+    const restart = async () => {
+      g.restarting = true;
+      try {
+        const ok = await initBrowserRef.current(g.device === '' || g.device === null ? undefined : g.device, {
+          fromWatchdog: true,
+        });
+        if (ok) {
+          g.failedRestarts = 0;
+          g.nextRestartAt = 0;
+        } else {
+          // Unplugged microphones fail again and again: wait longer after each failure.
+          g.failedRestarts += 1;
+          const delay = Math.min(MAX_RESTART_BACKOFF_MS, WATCHDOG_INTERVAL_MS * 2 ** g.failedRestarts);
+          g.nextRestartAt = Date.now() + delay;
+        }
+      } finally {
+        g.restarting = false;
+      }
+    };
+
+    if (tracksEnded(g.stream)) {
+      if (now >= g.nextRestartAt) await restart();
+      return;
+    }
+    if (!g.analyser || !g.analyserBytes) return;
+    g.analyser.getByteFrequencyData(g.analyserBytes);
+    let sum = 0;
+    const n = Math.min(50, g.analyserBytes.length);
+    for (let i = 0; i < n; i++) sum += g.analyserBytes[i];
+    if (sum > 0) {
+      g.lastSoundAt = now;
+      g.silenceRestarts = 0;
+    } else if (now - g.lastSoundAt > SILENCE_RESTART_MS && g.silenceRestarts < MAX_SILENCE_RESTARTS) {
+      g.silenceRestarts += 1;
+      g.lastSoundAt = now;
+      if (now >= g.nextRestartAt) await restart();
+    }
+  }, []);
+
+  const initBrowser = useCallback(
+    async (deviceId: string | undefined, options: StartOptions): Promise<boolean> => {
+      const g = graph.current;
+      try {
+        if (!g.context) g.context = createAudioContext();
+        const context = g.context;
+        if (context.state === 'suspended') context.resume().catch(() => {});
+
+        let chosen = deviceId;
+        if (chosen === undefined && g.device === null) {
+          const stored = storedDevice();
+          if (stored) {
+            const inputs = await navigator.mediaDevices.enumerateDevices();
+            if (inputs.some((d) => d.kind === 'audioinput' && d.deviceId === stored)) chosen = stored;
+          }
+        }
+
+        g.stream?.getTracks().forEach((t) => t.stop());
+        g.stream = null;
+        const stream = await navigator.mediaDevices.getUserMedia({
+          audio: chosen ? { deviceId: { exact: chosen } } : true,
+          video: false,
+        });
+        g.stream = stream;
+
+        g.source?.disconnect();
+        const source = context.createMediaStreamSource(stream);
+        g.source = source;
+
+        const analyser = context.createAnalyser();
+        analyser.fftSize = 256;
+        analyser.smoothingTimeConstant = 0;
+        source.connect(analyser);
+
+        const band = (lowCut: number, highCut: number) => {
+          const hp = context.createBiquadFilter();
+          hp.type = 'highpass';
+          hp.frequency.value = lowCut;
+          hp.Q.value = 0.7;
+          const lp = context.createBiquadFilter();
+          lp.type = 'lowpass';
+          lp.frequency.value = highCut;
+          lp.Q.value = 0.7;
+          const node = context.createAnalyser();
+          node.fftSize = 256;
+          node.smoothingTimeConstant = 0;
+          source.connect(hp);
+          hp.connect(lp);
+          lp.connect(node);
+          return node;
+        };
+        const beatAnalyser = band(40, 150);
+        const clickAnalyser = band(2000, 6000);
+
+        const device = chosen ?? '';
+        g.device = device;
+        g.analyser = analyser;
+        g.analyserBytes = new Uint8Array(analyser.frequencyBinCount);
+        rememberDevice(device);
+        setAudioState((s) => ({
+          ...s,
+          isInitialized: true,
+          analyser,
+          dataArray: new Uint8Array(analyser.frequencyBinCount),
+          beatAnalyser,
+          beatDataArray: new Uint8Array(beatAnalyser.frequencyBinCount),
+          clickAnalyser,
+          clickDataArray: new Uint8Array(clickAnalyser.frequencyBinCount),
+          currentDeviceId: device === '' ? s.currentDeviceId : device,
+        }));
+        await refreshAudioDevices();
+
+        if (g.watchdog) clearInterval(g.watchdog);
+        g.watchdog = setInterval(() => void watchdogTick(), WATCHDOG_INTERVAL_MS);
+        return true;
+      } catch {
+        if (!options.fromWatchdog) {
+          window.alert('Could not access microphone. Please ensure permissions are granted.');
+        }
+        return false;
+      }
+    },
+    [refreshAudioDevices, watchdogTick],
+  );
+  initBrowserRef.current = initBrowser;
+
+  const initAudio = useCallback(
+    (deviceId?: string) => (isNativeHost() ? initNative(deviceId) : initBrowser(deviceId, {})),
+    [initNative, initBrowser],
+  );
+
+  const changeDevice = useCallback(
+    async (deviceId: string) => {
+      await initAudio(deviceId);
+    },
+    [initAudio],
+  );
+
+  useEffect(() => {
+    const onVisible = () => {
+      const context = graph.current.context;
+      if (document.visibilityState === 'visible' && context?.state === 'suspended') {
+        context.resume().catch(() => {});
+      }
+    };
+    document.addEventListener('visibilitychange', onVisible);
+    return () => document.removeEventListener('visibilitychange', onVisible);
+  }, []);
+
+  // Teardown waits one task: React's development double-mount runs cleanup and setup back to
+  // back, and that must not stop a capture or close the audio context.
+  const pendingTeardown = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => {
+    if (pendingTeardown.current) clearTimeout(pendingTeardown.current);
+    pendingTeardown.current = null;
+    const g = graph.current;
+    return () => {
+      pendingTeardown.current = setTimeout(() => {
+        pendingTeardown.current = null;
+        dropSubscription();
+        // The device capture is deliberately left running; only system audio stops.
+        if (isNativeHost()) invoke('stop_system_audio_capture').catch(() => {});
+        if (g.watchdog) clearInterval(g.watchdog);
+        g.watchdog = null;
+        g.stream?.getTracks().forEach((t) => t.stop());
+        g.stream = null;
+        if (g.context && g.context.state !== 'closed') g.context.close().catch(() => {});
+        g.context = null;
+      }, 0);
+    };
+  }, []);
+
+  return { audioState, initAudio, changeDevice, beatGridRef };
+}
