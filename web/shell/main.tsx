@@ -1,4 +1,19 @@
 import './styles.css';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App } from './App';
 
-const root = document.getElementById('root');
-if (root) root.textContent = 'SIVRA by Tavrilume';
+/** Mounts the application on #root; a page without it stays as it is. */
+export function mountApp(): void {
+  const root = document.getElementById('root');
+  if (!root) return;
+  const status = document.getElementById('js-status');
+  if (status) status.style.display = 'none';
+  createRoot(root).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+}
+
+mountApp();

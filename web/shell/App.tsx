@@ -1,0 +1,115 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useAudioInput } from '../audio/useAudioInput';
+import { useAppSettings } from '../library/useAppSettings';
+import { useParamsPersistence } from '../visuals/storedParams';
+import { themeCatalog, type ThemeDefinition } from '../visuals/themes';
+import { defaultVisualizerParams, type VisualizerParams } from '../visuals/visualizerParams';
+import { CornerLogo } from './CornerLogo';
+import { isNativeHost } from './host';
+import { NotificationToast } from './NotificationToast';
+import { ResetMidiDialog } from './ResetMidiDialog';
+import { StartScreen } from './StartScreen';
+import { toggleFullscreen as flipFullscreen } from './toggleFullscreen';
+import { UpdateDialog } from './UpdateDialog';
+import { useCameraList } from './useCameraList';
+import { useFullscreenSync } from './useFullscreenSync';
+import { useKeyboardShortcuts } from './useKeyboardShortcuts';
+import { useNotice } from './useNotice';
+import { useToggleNotices } from './useToggleNotices';
+import { useUpdateCheck } from './useUpdateCheck';
+
+export const UPDATE_CHECK_DELAY_MS = 3000;
+
+/** The root component: application state, the start flow and the window's layers. */
+export function App() {
+  const [params, setParams] = useState<VisualizerParams>(defaultVisualizerParams);
+  const [uiVisible, setUiVisible] = useState(true);
+  const [isFullscreen, setIsFullscreen] = useState(false);
+  const [resetMidiDialogOpen, setResetMidiDialogOpen] = useState(false);
+  const { notice, notify } = useNotice();
+
+  // Read outside rendering (keys, timers, camera enumeration) so they always see the latest.
+  const paramsRef = useRef(params);
+  paramsRef.current = params;
+  const videoPausedRef = useRef(params.videoPaused);
+  videoPausedRef.current = params.videoPaused;
+  const themesRef = useRef<readonly ThemeDefinition[]>(themeCatalog);
+  // Filled by the video library once it is hosted here; empty means arrow keys step nothing.
+  const [libraryPaths] = useState<readonly string[]>([]);
+  const libraryPathsRef = useRef(libraryPaths);
+  libraryPathsRef.current = libraryPaths;
+  const videoRootRef = useRef('');
+
+  const setParam = useCallback(<K extends keyof VisualizerParams>(key: K, value: VisualizerParams[K]) => {
+    setParams((p) => ({ ...p, [key]: value }));
+  }, []);
+
+  const { audioState, initAudio } = useAudioInput();
+  const appSettings = useAppSettings();
+  const { updateAvailable, checkForUpdates, openDownload, dismissUpdate } = useUpdateCheck();
+  useParamsPersistence(params, setParams, appSettings);
+
+  const { toggleWebcam } = useCameraList(paramsRef, setParam);
+
+  const playVideoLoop = useCallback(() => {
+    setParams((p) => ({ ...p, videoPaused: false, videoSyncEnabled: false }));
+    notify('Video: Play (Loop)');
+  }, [notify]);
+
+  const stopVideo = useCallback(() => {
+    setParams((p) => ({ ...p, videoPaused: true, videoScale: 0 }));
+    notify('Video: Stop');
+  }, [notify]);
+
+  const toggleFullscreen = useCallback(async () => {
+    const next = await flipFullscreen();
+    if (next !== null) setIsFullscreen(next);
+  }, []);
+
+  useFullscreenSync(setIsFullscreen, setUiVisible, videoPausedRef);
+  useKeyboardShortcuts({ setParams, paramsRef, setUiVisible, notify, themesRef, libraryPathsRef, videoRootRef });
+  useToggleNotices(params, notify, () => videoPausedRef.current);
+
+  // Once per run, a while after audio first starts; the flag is set when the check runs so
+  // that the development double-run of effects does not cancel it for good.
+  const updateChecked = useRef(false);
+  useEffect(() => {
+    if (!audioState.isInitialized || updateChecked.current || !isNativeHost()) return;
+    const timer = setTimeout(() => {
+      updateChecked.current = true;
+      void checkForUpdates();
+    }, UPDATE_CHECK_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [audioState.isInitialized, checkForUpdates]);
+
+  const started = audioState.isInitialized;
+
+  // Offered to the units hosted here (control panel, MIDI actions, deck transport).
+  const shellOperations = useRef({ playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam });
+  shellOperations.current = { playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam };
+
+  return (
+    <div
+      className="relative h-screen w-full overflow-hidden bg-black font-mono"
+      data-ui-visible={uiVisible}
+      data-fullscreen={isFullscreen}
+      data-theme={params.currentTheme}
+    >
+      {!started && <div className="fixed inset-0 z-[45] bg-black" data-testid="cover" />}
+      <div className="absolute inset-0 z-0" data-testid="scene-container" />
+      {!started && <StartScreen onStart={() => void initAudio()} />}
+      {notice !== null && <NotificationToast text={notice} />}
+      {started && <CornerLogo />}
+      {updateAvailable && <UpdateDialog update={updateAvailable} onLater={dismissUpdate} onDownload={openDownload} />}
+      {resetMidiDialogOpen && (
+        <ResetMidiDialog
+          onCancel={() => setResetMidiDialogOpen(false)}
+          onConfirm={() => {
+            setResetMidiDialogOpen(false);
+            notify('MIDI mappings reset');
+          }}
+        />
+      )}
+    </div>
+  );
+}
