@@ -47,7 +47,7 @@ export function App() {
   const { audioState, initAudio } = useAudioInput();
   const appSettings = useAppSettings();
   const { updateAvailable, checkForUpdates, openDownload, dismissUpdate } = useUpdateCheck();
-  useParamsPersistence(params, setParams, appSettings);
+  const paramsLoaded = useParamsPersistence(params, setParams, appSettings);
 
   const { toggleWebcam } = useCameraList(paramsRef, setParam);
 
@@ -94,6 +94,7 @@ export function App() {
       data-ui-visible={uiVisible}
       data-fullscreen={isFullscreen}
       data-theme={params.currentTheme}
+      data-params-loaded={paramsLoaded}
     >
       {!started && <div className="fixed inset-0 z-[45] bg-black" data-testid="cover" />}
       <div className="absolute inset-0 z-0" data-testid="scene-container" />
