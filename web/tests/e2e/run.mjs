@@ -222,6 +222,7 @@ async function main() {
   const server = await serve({ '/__harness/': harnessOut, '/': dist });
   const browser = await launchBrowser({ fakeAudioFile: makeClickTrack(tmp) });
   let failed = 0;
+  let passed = 0;
   try {
     for (const c of cases) {
       if (only && !c.name.includes(only)) continue;
@@ -235,6 +236,7 @@ async function main() {
           new Promise((_, fail) => setTimeout(() => fail(new Error('case timed out')), CASE_TIMEOUT_MS)),
         ]);
         assert.deepEqual(errors, [], 'uncaught page errors');
+        passed++;
         console.log(`ok   ${c.name} (${Date.now() - started} ms)`);
       } catch (error) {
         failed++;
@@ -248,10 +250,8 @@ async function main() {
     await server.close();
     rmSync(tmp, { recursive: true, force: true });
   }
-  if (failed) {
-    console.log(`${failed} case(s) failed`);
-    process.exit(1);
-  }
+  console.log(`e2e: ${passed} passed, ${failed} failed`);
+  if (failed) process.exit(1);
 }
 
 await main();
