@@ -69,8 +69,10 @@ describe('AudioEngineProvider', () => {
     await view.unmount();
     const frames = state.frameCount;
     await act(async () => vi.advanceTimersByTime(100));
-    expect(ctx.engine.getState().frameCount).toBeLessThanOrEqual(1);
+    // stopped and disposed: the old state no longer moves and a fresh one took its place
     expect(state.frameCount).toBe(frames);
+    expect(ctx.engine.getState()).not.toBe(state);
+    expect(ctx.engine.getState().frameCount).toBe(0);
   });
 
   it('sends the beat sensitivity to the host at mount and on change, ignoring refusals', async () => {
@@ -110,6 +112,25 @@ describe('AudioEngineProvider', () => {
     expect(env!.estimatedBPM).toBe(0);
     expect(snap!.current.events.beat).toBeNull();
     expect(snap!.current.primary).toBe(0);
+    await view.unmount();
+  });
+
+  it('keeps the state objects first handed out through the development double mount', async () => {
+    const levels = new NativeLevelsAnalyser(() => 0.5);
+    let firstVisual: object | null = null;
+    function FirstRender() {
+      const ctx = useContext(AudioEngineContext);
+      firstVisual ??= ctx!.engine.getState().visual;
+      return null;
+    }
+    const view = await render(
+      <AudioEngineProvider audioState={nativeAudioState(levels)}>
+        <FirstRender />
+      </AudioEngineProvider>,
+    );
+    levels.updateFromLevels({ bass: 100, mid: 0, high: 0, energy: 0 });
+    await act(async () => vi.advanceTimersByTime(100));
+    expect((firstVisual as unknown as { bass: number }).bass).toBeGreaterThan(0);
     await view.unmount();
   });
 

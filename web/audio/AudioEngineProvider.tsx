@@ -61,7 +61,12 @@ export function AudioEngineProvider({
     if (isNativeHost()) invoke('set_beat_sensitivity', { sensitivity: beatSensitivity }).catch(() => {});
   }, [engine, sensitivity, fullnessWeight, beatSensitivity]);
 
+  // Disposal waits one task: React's development double-mount runs cleanup and setup back to
+  // back, and disposing there would strand readers holding the first state objects.
+  const pendingDispose = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => {
+    if (pendingDispose.current) clearTimeout(pendingDispose.current);
+    pendingDispose.current = null;
     let request = 0;
     const frame = (time: number) => {
       engine.setBeatPosition(beatRef.current, playingRef.current);
@@ -81,8 +86,11 @@ export function AudioEngineProvider({
     request = requestAnimationFrame(frame);
     return () => {
       cancelAnimationFrame(request);
-      engine.dispose();
-      engineState.current = engine.getState();
+      pendingDispose.current = setTimeout(() => {
+        pendingDispose.current = null;
+        engine.dispose();
+        engineState.current = engine.getState();
+      }, 0);
     };
   }, [engine]);
 
