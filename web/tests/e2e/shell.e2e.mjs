@@ -1,0 +1,242 @@
+// Browser tests of the built front end (dist/) in headless Chromium: the start flow, keys and
+// notices, stored settings, the native command sequence against a fake host, and the audio
+// engine fed from host payloads and from a click track as microphone.
+// Set E2E_SKIP_BUILD=1 to reuse the last build.
+import { after, before, test as nodeTest } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { launchBrowser } from './browser.mjs';
+import { installFakeHost, NATIVE_ANSWERS } from './fakeHost.mjs';
+import { serve } from './serve.mjs';
+
+const web = resolve(import.meta.dirname, '../..');
+const dist = resolve(web, '../dist');
+const harnessOut = resolve(web, 'test-results/harness');
+
+function build() {
+  if (process.env.E2E_SKIP_BUILD === '1' && existsSync(join(dist, 'index.html')) && existsSync(harnessOut)) return;
+  execFileSync('npm', ['run', 'build'], { cwd: web, stdio: 'inherit' });
+  execFileSync('npx', ['vite', 'build', '--config', 'tests/e2e/harness.config.ts'], {
+    cwd: web,
+    stdio: 'inherit',
+    env: { ...process.env, HARNESS_OUT_DIR: harnessOut },
+  });
+}
+
+/** A 120 BPM click track: a short low thump on every beat, 8 s, 48 kHz mono. */
+function makeClickTrack(dir) {
+  const file = join(dir, 'click-track.wav');
+  execFileSync('sox', [
+    '-n', '-r', '48000', '-c', '1', '-b', '16', file,
+    'synth', '0.06', 'sine', '90:50', 'fade', '0', '0.06', '0.05', 'gain', '-3',
+    'pad', '0', '0.44', 'repeat', '15',
+  ]);
+  return file;
+}
+
+let server;
+let browser;
+let tmp;
+before(async () => {
+  build();
+  tmp = mkdtempSync(join(tmpdir(), 'sivra-e2e-'));
+  server = await serve({ '/__harness/': harnessOut, '/': dist });
+  browser = await launchBrowser({ fakeAudioFile: makeClickTrack(tmp) });
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (tmp) rmSync(tmp, { recursive: true, force: true });
+});
+
+/** Each case gets a fresh page of the shared browser; uncaught page errors fail it. */
+function test(name, body) {
+  nodeTest(name, { timeout: 60_000 }, async () => {
+    const page = await browser.context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    try {
+      await body({ page, base: server.url });
+      assert.deepEqual(errors, [], 'uncaught page errors');
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+const startButton = (page) => page.getByRole('button', { name: 'Start My Visuals' });
+const cover = (page) => page.locator('[data-testid="cover"]');
+const appRoot = (page) => page.locator('#root > div').first();
+const toast = (page) => page.getByRole('status');
+// Keys pressed before the stored settings arrive would be overwritten by them.
+const settingsLoaded = (page) => page.locator('[data-params-loaded="true"]').waitFor({ timeout: 10_000 });
+
+test('start screen, then "Start My Visuals" takes the cover away', async ({ page, base }) => {
+  await page.goto(`${base}/index.html`);
+  await startButton(page).waitFor();
+  assert.equal(await cover(page).count(), 1);
+  assert.equal(await page.locator('#js-status').isVisible(), false);
+  const logoWidth = await page.locator('img[alt="Tavrilume"]').first().evaluate(async (img) => {
+    await img.decode();
+    return img.naturalWidth;
+  });
+  assert.equal(logoWidth, 375);
+  const heroPlays = await page.locator('video').first().evaluate(
+    (v) => new Promise((done) => (v.readyState >= 2 ? done(true) : v.addEventListener('loadeddata', () => done(true)))),
+  );
+  assert.equal(heroPlays, true);
+  await startButton(page).click();
+  await cover(page).waitFor({ state: 'detached', timeout: 10_000 });
+  assert.equal(await startButton(page).count(), 0);
+  assert.equal(await page.locator('a.logo-hover').count(), 1);
+  assert.equal(await page.evaluate(() => localStorage.length >= 0), true);
+});
+
+test('arrow keys step the themes and show the notice for 2 s', async ({ page, base }) => {
+  await page.goto(`${base}/index.html`);
+  await settingsLoaded(page);
+  await page.keyboard.press('ArrowRight');
+  await toast(page).filter({ hasText: 'Theme: 🔮 Sphere' }).waitFor({ timeout: 2000 });
+  assert.equal(await appRoot(page).getAttribute('data-theme'), 'sphere');
+  const shownAt = Date.now();
+  await page.waitForTimeout(1500);
+  assert.equal(await toast(page).isVisible(), true, 'notice still shown after 1.5 s');
+  await toast(page).waitFor({ state: 'detached', timeout: 2000 });
+  const shownFor = Date.now() - shownAt;
+  assert.ok(shownFor >= 1500 && shownFor < 3000, `notice shown for ${shownFor} ms`);
+
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await toast(page).filter({ hasText: 'Theme: 📹 Cameras' }).waitFor({ timeout: 2000 });
+  assert.equal(await appRoot(page).getAttribute('data-theme'), 'all-camera');
+});
+
+test('a setting survives a reload', async ({ page, base }) => {
+  await page.goto(`${base}/index.html`);
+  await settingsLoaded(page);
+  await page.keyboard.press('4');
+  assert.equal(await appRoot(page).getAttribute('data-theme'), 'tunnel');
+  await page.waitForTimeout(900); // past the 500 ms save delay
+  await page.reload();
+  await startButton(page).waitFor();
+  await page.waitForFunction(() => document.querySelector('#root > div')?.getAttribute('data-theme') === 'tunnel', null, {
+    timeout: 5000,
+  });
+  const stored = await page.evaluate(
+    () =>
+      new Promise((done, fail) => {
+        const open = indexedDB.open('tavrilume');
+        open.onerror = () => fail(open.error);
+        open.onsuccess = () => {
+          const get = open.result.transaction('appSettings').objectStore('appSettings').get('app');
+          get.onsuccess = () => {
+            done(get.result?.visualizerParams?.currentTheme);
+            open.result.close();
+          };
+        };
+      }),
+  );
+  assert.equal(stored, 'tunnel');
+});
+
+test('inside the application the start button runs the native command sequence', async ({ page, base }) => {
+  await page.addInitScript(installFakeHost, NATIVE_ANSWERS);
+  await page.goto(`${base}/index.html`);
+  await startButton(page).waitFor();
+  await page.waitForFunction(() => window.__hostCalls.some((c) => c.name === 'app:version'));
+  await page.evaluate(() => (window.__hostCalls.length = 0));
+  await startButton(page).click();
+  await cover(page).waitFor({ state: 'detached', timeout: 5000 });
+  const calls = await page.evaluate(() => window.__hostCalls.map((c) => `${c.kind}:${c.name}`));
+  assert.deepEqual(calls, [
+    'listen:audio-levels',
+    'invoke:request_screen_recording_permission',
+    'invoke:stop_audio_capture',
+    'invoke:start_system_audio_capture',
+    'invoke:list_audio_devices',
+  ]);
+  // fullscreen and window operations go through the host, not the page's Fullscreen API
+  await page.evaluate(() => window.__hostDeliver('host://resize', { width: 1280, height: 720 }));
+  await page.waitForFunction(() => window.__hostCalls.some((c) => c.name === 'window:is_fullscreen'));
+});
+
+test('audio-levels from the host drive the audio engine', async ({ page, base }) => {
+  await page.addInitScript(installFakeHost, NATIVE_ANSWERS);
+  await page.goto(`${base}/__harness/tests/e2e/harness/engine.html`);
+  await page.getByRole('button', { name: 'start' }).click();
+  await page.waitForFunction(() => window.__audioStarted === true);
+  const sensitivitySent = await page.evaluate(() =>
+    window.__hostCalls.filter((c) => c.name === 'set_beat_sensitivity').map((c) => c.args),
+  );
+  assert.deepEqual(sensitivitySent.at(-1), { sensitivity: 4.5 });
+
+  // 4 s of 120 BPM payloads, one per animation frame as the core's ~16 ms events, then silence
+  const result = await page.evaluate(async () => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    let hits = 0;
+    let peakRawBass = 0;
+    const t0 = performance.now();
+    while (performance.now() - t0 < 4000) {
+      const t = performance.now() - t0;
+      const sinceBeat = t % 500;
+      const bass = 15 + 75 * Math.exp(-sinceBeat / 60);
+      window.__hostDeliver('audio-levels', {
+        bass, mid: 30, high: 20, energy: 0.5 * bass + 13.5,
+        kick: sinceBeat < 20, kick_intensity: sinceBeat < 20 ? 0.8 : 0, click: false, click_intensity: 0,
+        beat_tick: sinceBeat < 20, beat_time_ms: t, bpm: 120, next_beat_time_ms: t + 500, beat_phase: sinceBeat / 500, now_ms: t,
+      });
+      await frame();
+      const s = window.__engineState();
+      peakRawBass = Math.max(peakRawBass, s.raw.bass);
+      if (s.beat.kickHit) hits++;
+    }
+    const during = JSON.parse(JSON.stringify(window.__engineState()));
+    for (let i = 0; i < 90; i++) {
+      window.__hostDeliver('audio-levels', { bass: 0, mid: 0, high: 0, energy: 0, kick_intensity: 0, click_intensity: 0 });
+      await frame();
+    }
+    return { hits, peakRawBass, during, after: window.__engineState() };
+  });
+  assert.equal(result.during.isActive, true);
+  assert.ok(result.peakRawBass > 0.4, `raw bass peaked at ${result.peakRawBass}`);
+  assert.ok(result.during.visual.bass > 0.1, `visual bass ${result.during.visual.bass}`);
+  assert.ok(result.hits >= 5 && result.hits <= 9, `${result.hits} kicks in 4 s of 120 BPM`);
+  assert.ok(result.during.beat.estimatedBPM > 100 && result.during.beat.estimatedBPM < 140, `tempo ${result.during.beat.estimatedBPM}`);
+  assert.equal(result.after.raw.bass, 0);
+  assert.equal(result.after.beat.kickThreshold, 0);
+});
+
+test('in a browser the microphone (a click track) drives the audio engine', async ({ page, base }) => {
+  await page.goto(`${base}/__harness/tests/e2e/harness/engine.html`);
+  await page.getByRole('button', { name: 'start' }).click();
+  await page.waitForFunction(() => window.__audioStarted === true, null, { timeout: 10_000 });
+  const seen = await page.evaluate(async () => {
+    let hits = 0;
+    let peakKickEnvelope = 0;
+    let wasActive = false;
+    const t0 = performance.now();
+    while (performance.now() - t0 < 4000) {
+      await new Promise((r) => requestAnimationFrame(r));
+      const s = window.__engineState();
+      wasActive ||= s.isActive;
+      peakKickEnvelope = Math.max(peakKickEnvelope, s.beat.spectralFlux);
+      if (s.beat.kickHit) hits++;
+    }
+    return { hits, peakKickEnvelope, wasActive };
+  });
+  assert.equal(seen.wasActive, true);
+  assert.ok(seen.peakKickEnvelope > 0, 'the kick band heard the thumps');
+  assert.ok(seen.hits >= 2, `${seen.hits} kicks heard in 4 s of a 120 BPM click track`);
+});
+
+test('the watchdog reports an interface that never mounts', async ({ page, base }) => {
+  await page.route(/\/assets\/index-.*\.js$/, (route) => route.abort());
+  await page.goto(`${base}/index.html`);
+  const banner = page.locator('#js-status');
+  assert.equal(await banner.isVisible(), false);
+  await banner.waitFor({ state: 'visible', timeout: 12_000 });
+  assert.match(await banner.textContent(), /failed to load.*console/i);
+});
