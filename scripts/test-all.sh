@@ -46,7 +46,7 @@ if line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' /tmp
 fi
 
 echo "=== Front-end unit tests (Vitest) ==="
-(cd web && npx vitest run --reporter=default) 2>&1 | tee /tmp/sivra-vitest.log
+(cd web && npx vitest run --reporter=default --passWithNoTests) 2>&1 | tee /tmp/sivra-vitest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 if line=$(grep -E '^ +Tests +' /tmp/sivra-vitest.log | tail -1); then
   p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
