@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the servers the tests need (X display, PulseAudio,
+# JACK) unless they already run, and runs every test: C++ through CTest, the front end
+# through Vitest, and the end-to-end tests in headless Chromium. Stops what it started.
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+
+bash scripts/install-deps.sh || { echo "dependency install failed"; exit 1; }
+bash scripts/build.sh || { echo "build failed"; exit 1; }
+
+started=()
+cleanup() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -n "${SIVRA_STOP_SERVICES:-}" ] && eval "$SIVRA_STOP_SERVICES" || true
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 99); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/tmp/sivra-xvfb.log 2>&1 &
+      started+=("$!")
+      export DISPLAY=":$n"
+      break
+    fi
+  done
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+for service in scripts/start-test-audio.sh scripts/start-test-midi.sh; do
+  [ -f "$service" ] && { bash "$service" || echo "warning: $service failed"; }
+done
+
+passed=0; failed=0; status=0
+count() { # adds "P F" to the totals
+  passed=$((passed + $1)); failed=$((failed + $2))
+}
+
+echo "=== C++ tests (CTest) ==="
+ctest --test-dir build --output-on-failure -j "${SIVRA_TEST_JOBS:-2}" --timeout 300 2>&1 | tee /tmp/sivra-ctest.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+if line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' /tmp/sivra-ctest.log | tail -1); then
+  f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  t=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  count $((t - f)) "$f"
+fi
+
+echo "=== Front-end unit tests (Vitest) ==="
+(cd web && npx vitest run --reporter=default --passWithNoTests) 2>&1 | tee /tmp/sivra-vitest.log
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+if line=$(grep -E '^ +Tests +' /tmp/sivra-vitest.log | tail -1); then
+  p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
+  f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
+  count "${p:-0}" "${f:-0}"
+fi
+
+if [ -f web/tests/e2e/run.mjs ]; then
+  echo "=== End-to-end tests (headless Chromium) ==="
+  (cd web && npm run --silent e2e) 2>&1 | tee /tmp/sivra-e2e.log
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  if line=$(grep -E '^e2e: [0-9]+ passed, [0-9]+ failed' /tmp/sivra-e2e.log | tail -1); then
+    p=$(sed -E 's/^e2e: ([0-9]+) passed.*/\1/' <<<"$line"); f=$(sed -E 's/^e2e: [0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$line")
+    count "$p" "$f"
+  fi
+fi
+
+if [ -f scripts/run-fuzz.sh ]; then
+  echo "=== Fuzzing (bounded) ==="
+  bash scripts/run-fuzz.sh 2>&1 | tail -40
+  if [ "${PIPESTATUS[0]}" -eq 0 ]; then count 1 0; else count 0 1; status=1; fi
+fi
+
+echo "summary: $passed passed, $failed failed"
+exit $status
