@@ -166,6 +166,18 @@ describe('audio input in a browser', () => {
     await hook.unmount();
   });
 
+  it.each([
+    ['abcdef123', { audio: { deviceId: { exact: 'abcdef123' } }, video: false }],
+    ['unplugged-mic', { audio: true, video: false }],
+  ])('a stored %s is used only when that input exists now', async (stored, request) => {
+    const { media } = browserMedia();
+    localStorage.setItem(LAST_AUDIO_DEVICE_KEY, stored);
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio()));
+    expect(media.getUserMedia).toHaveBeenCalledWith(request);
+    await hook.unmount();
+  });
+
   it('refused permission at the start button alerts once', async () => {
     const { media } = browserMedia();
     media.failing = true;

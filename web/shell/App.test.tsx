@@ -153,6 +153,25 @@ describe('App notices and keys', () => {
   });
 });
 
+describe('App in a browser', () => {
+  it('follows the page fullscreen state: fullscreen hides the panel, leaving shows it', async () => {
+    const App = await loadApp();
+    const view = await render(<App />);
+    const root = () => view.container.firstElementChild!;
+    const setFullscreen = async (element: Element | null) => {
+      Object.defineProperty(document, 'fullscreenElement', { value: element, configurable: true });
+      await act(async () => void document.dispatchEvent(new Event('fullscreenchange')));
+    };
+    await setFullscreen(document.documentElement);
+    expect(root().getAttribute('data-fullscreen')).toBe('true');
+    expect(root().getAttribute('data-ui-visible')).toBe('false');
+    await setFullscreen(null);
+    expect(root().getAttribute('data-fullscreen')).toBe('false');
+    expect(root().getAttribute('data-ui-visible')).toBe('true');
+    await view.unmount();
+  });
+});
+
 describe('App inside the application window', () => {
   it('follows window resizes: the panel shows again unless the window is fullscreen', async () => {
     vi.useFakeTimers();
