@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { songIdFor, stringHash, videoDisplayName, videoIdForPath } from './ids';
+import { generateId, songIdFor, stringHash, videoDisplayName, videoIdForPath } from './ids';
 
 describe('identifiers', () => {
   it('derive from the lower-cased, trimmed key', () => {
@@ -27,5 +27,19 @@ describe('identifiers', () => {
     ['Intro - 01.mp4', 'Intro - 01'],
   ])('display name of %s is %s', (file, name) => {
     expect(videoDisplayName(file)).toBe(name);
+  });
+
+  it('makes standard UUIDs also where randomUUID is missing', () => {
+    const shape = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+    expect(generateId()).toMatch(shape);
+    const original = crypto.randomUUID;
+    try {
+      Object.defineProperty(crypto, 'randomUUID', { value: undefined, configurable: true });
+      const ids = new Set(Array.from({ length: 50 }, () => generateId()));
+      expect(ids.size).toBe(50);
+      for (const id of ids) expect(id).toMatch(shape);
+    } finally {
+      Object.defineProperty(crypto, 'randomUUID', { value: original, configurable: true });
+    }
   });
 });
