@@ -136,16 +136,20 @@ private:
     RtMidi::Api api_;
 };
 
-RtMidi::Api choose_api() {
-    std::error_code ec;
-    return std::filesystem::exists("/dev/snd/seq", ec) ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
-}
-
 } // namespace
 
+MidiBackend default_backend() {
+    std::error_code ec;
+    return std::filesystem::exists("/dev/snd/seq", ec) ? MidiBackend::AlsaSequencer : MidiBackend::Jack;
+}
+
+std::unique_ptr<MidiSystem> make_rtmidi_system(MidiBackend backend) {
+    return std::make_unique<RtMidiSystem>(backend == MidiBackend::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA);
+}
+
 MidiSystem& rtmidi_system() {
-    static RtMidiSystem system(choose_api());
-    return system;
+    static const std::unique_ptr<MidiSystem> system = make_rtmidi_system(default_backend());
+    return *system;
 }
 
 } // namespace sivra::midi
