@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +13,6 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "child_process.hpp"
 #include "log_capture.hpp"
 #include "main/command.hpp"
 #include "midi/commands.hpp"
@@ -23,12 +21,12 @@
 #include "midi/rtmidi_system.hpp"
 #include "midi_server.hpp"
 #include "recording_app.hpp"
+#include "support/headless_process.hpp"
 
 namespace sivra::midi {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
 using testing::LogCapture;
 using testing::MidiServer;
 using testing::RecordingApp;
@@ -172,42 +170,30 @@ TEST_F(RtMidiInput, WatchdogReportsAnInitialisationStuckInTheMidiSystem) {
 }
 
 TEST_F(RtMidiInput, HeadlessHostReportsMidiAndClosesTheInputsOnShutdown) {
-    const auto data = std::filesystem::temp_directory_path() / ("sivra-midi-headless-" + std::to_string(::getpid()));
-    ChildProcess host({SIVRA_HEADLESS_PATH}, {{"XDG_DATA_HOME", data.string()}}, true);
-    ASSERT_TRUE(host.started());
-
-    host.write_line(R"({"id":1,"cmd":"init_midi_async"})");
-    const auto done = host.read_until([](const std::string& l) { return l.rfind(R"({"event":"midi-init-complete")", 0) == 0; }, 15s);
-    ASSERT_TRUE(done) << ::testing::PrintToString(host.lines());
-    EXPECT_EQ(senders_listed(nlohmann::json::parse(*done)["payload"].dump()), 1);
-    EXPECT_NE(std::find(host.lines().begin(), host.lines().end(), R"({"id":1,"ok":null})"), host.lines().end());
+    test::HeadlessProcess host;
+    EXPECT_EQ(host.call("init_midi_async"), nlohmann::json::parse(R"({"id":1,"ok":null})"));
+    ASSERT_TRUE(host.wait_for_text(R"({"event":"midi-init-complete")", 15s));
+    const auto results = host.events("midi-init-complete");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(senders_listed(results[0].dump()), 1);
 
     play(kPlayed);
-    const std::string last = std::string(R"({"event":"midi-message","payload":)") + kExpected.back() + "}";
-    ASSERT_TRUE(host.read_until([&](const std::string& l) { return l == last; }, 5s)) << ::testing::PrintToString(host.lines());
-    Strings events;
+    const std::string prefix = R"({"event":"midi-message","payload":)";
+    ASSERT_TRUE(host.wait_for([&](const std::string& l) { return l == prefix + kExpected.back() + "}"; }, 5s))
+        << ::testing::PrintToString(host.lines());
+    Strings events; // the payloads exactly as written
     for (const auto& line : host.lines())
-        if (line.rfind(R"({"event":"midi-message","payload":)", 0) == 0)
-            events.push_back(line.substr(34, line.size() - 35));
+        if (line.rfind(prefix, 0) == 0) events.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
     EXPECT_EQ(events, kExpected);
 
-    host.close_input();
-    host.read_until([](const std::string&) { return false; }, 15s);
-    EXPECT_EQ(host.wait_exit(5s), 0);
-    const auto& lines = host.lines();
-    auto find = [&](const std::string& tail) {
-        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
-        });
-    };
-    const auto stopping = find("[tavrilume_sivra][INFO] [Shutdown] Stopping MIDI...");
-    const auto disconnected = find("[tavrilume_sivra::midi][INFO] [MIDI] Disconnected 1 devices");
-    const auto next_step = find("[tavrilume_sivra][INFO] [Shutdown] Stopping audio capture...");
-    ASSERT_NE(disconnected, lines.end()) << ::testing::PrintToString(lines);
-    EXPECT_LT(stopping, disconnected);
-    EXPECT_LT(disconnected, next_step);
-    std::error_code ec;
-    std::filesystem::remove_all(data, ec);
+    // End of input runs the close sequence of `main`, whose MIDI step closes the input.
+    EXPECT_EQ(host.finish(), 0);
+    const Strings log = host.log_messages();
+    const auto at = [&](const std::string& message) { return std::find(log.begin(), log.end(), message); };
+    const auto disconnected = at("[tavrilume_sivra::midi][INFO] [MIDI] Disconnected 1 devices");
+    ASSERT_NE(disconnected, log.end()) << ::testing::PrintToString(log);
+    EXPECT_LT(at("[tavrilume_sivra][INFO] [Shutdown] Stopping MIDI..."), disconnected);
+    EXPECT_LT(disconnected, at("[tavrilume_sivra][INFO] [Shutdown] Stopping audio capture..."));
 }
 
 } // namespace

@@ -32,9 +32,8 @@ std::optional<std::string> MidiServer::start() {
 
     const std::string name = "sivra-midi-test-" + std::to_string(::getpid());
     ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1); // for this process and the children it starts
-    jackd_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{*jackd, "-n", name, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
-        std::vector<std::pair<std::string, std::string>>{}, false);
+    jackd_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{*jackd, "-n", name, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
     if (!jackd_->started()) return "jackd could not be started";
 
     auto system = make_rtmidi_system(MidiBackend::Jack);

@@ -9,7 +9,7 @@
 
 #include <RtMidi.h>
 
-#include "child_process.hpp"
+#include "background_process.hpp"
 #include "midi/rtmidi_system.hpp"
 
 namespace sivra::midi::testing {
@@ -31,7 +31,7 @@ public:
     static bool missing_jackd(const std::string& why) { return why.rfind("no jackd", 0) == 0; }
 
 private:
-    std::unique_ptr<ChildProcess> jackd_;
+    std::unique_ptr<BackgroundProcess> jackd_;
 };
 
 } // namespace sivra::midi::testing
