@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,6 +258,33 @@ TEST_F(MidiInit, StopAnswersNullAndLogsOnlyWhenItClosedSomething) {
     EXPECT_EQ(answer.body, "null");
     EXPECT_EQ(logs.midi().back(), "[MIDI] Disconnected 3 devices");
     EXPECT_TRUE(system.open_inputs().empty());
+}
+
+// Poisoning the process-wide slot cannot be undone, so this runs in a child process.
+TEST(MidiPoisonedSlot, StopAndInitialisationReportThePoisonedLock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            try {
+                MIDI_CONNECTIONS().with([](MidiConnections&) { throw std::runtime_error("holder failed"); });
+            } catch (const std::runtime_error&) {
+            }
+            auto app = std::make_shared<RecordingApp>();
+            CommandRegistry registry;
+            register_commands(registry);
+            CommandArgs args("stop_midi_listener", nlohmann::json::object());
+            const CommandAnswer stopped = registry.find("stop_midi_listener")->body(CommandContext{args, app, "main"});
+            FakeMidiSystem system({"A"});
+            init_midi_async(app, system, 5s);
+            const bool reported = app->wait_for("midi-init-complete", 1);
+            const bool as_expected =
+                !stopped.ok && stopped.body == "poisoned lock: another task failed inside" && reported &&
+                app->payloads("midi-init-complete")[0] ==
+                    R"({"success":false,"devices":[],"error":"poisoned lock: another task failed inside"})" &&
+                system.open_inputs().empty();
+            std::_Exit(as_expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
