@@ -5,6 +5,7 @@
 
 #include <RtMidi.h>
 
+#include "midi/packet_relay.hpp"
 #include "platform/log.hpp"
 
 namespace sivra::midi {
@@ -72,17 +73,18 @@ private:
 
 class RtMidiConnection final : public MidiConnection {
 public:
-    RtMidiConnection(std::unique_ptr<PacketHandler> handler, std::unique_ptr<RtMidiClient> client)
-        : handler_(std::move(handler)), client_(std::move(client)) {}
+    RtMidiConnection(std::unique_ptr<PacketRelay> relay, std::unique_ptr<RtMidiClient> client)
+        : relay_(std::move(relay)), client_(std::move(client)) {}
 
-    static void deliver(double, std::vector<unsigned char>* bytes, void* handler) {
-        if (bytes) (*static_cast<PacketHandler*>(handler))(std::span<const std::uint8_t>(*bytes));
+    // RtMidi's input callback, on its delivery thread (JACK's real-time process thread).
+    static void deliver(double, std::vector<unsigned char>* bytes, void* relay) {
+        if (bytes) static_cast<PacketRelay*>(relay)->push(std::span<const std::uint8_t>(*bytes));
     }
 
 private:
-    // The handler outlives the client: destroying the client closes the port, and with it
+    // The relay outlives the client: destroying the client closes the port, and with it
     // the last delivery.
-    std::unique_ptr<PacketHandler> handler_;
+    std::unique_ptr<PacketRelay> relay_;
     std::unique_ptr<RtMidiClient> client_;
 };
 
@@ -109,12 +111,12 @@ public:
     OpenedInput open_input(std::unique_ptr<MidiClient> client, std::size_t source, const std::string& port_name,
                            PacketHandler on_packet) override {
         std::unique_ptr<RtMidiClient> rt(static_cast<RtMidiClient*>(client.release()));
-        auto handler = std::make_unique<PacketHandler>(std::move(on_packet));
+        auto relay = std::make_unique<PacketRelay>(std::move(on_packet));
         std::vector<std::string> errors;
         try {
             // Every kind of message reaches the handler, which keeps what it wants.
             rt->in().ignoreTypes(false, false, false);
-            rt->in().setCallback(&RtMidiConnection::deliver, handler.get());
+            rt->in().setCallback(&RtMidiConnection::deliver, relay.get());
             rt->sink().begin();
             rt->in().openPort(static_cast<unsigned>(source), port_name);
             errors = rt->sink().end();
@@ -122,8 +124,8 @@ public:
             errors = rt->sink().end();
             errors.push_back(e.getMessage());
         }
-        if (errors.empty()) return {std::make_unique<RtMidiConnection>(std::move(handler), std::move(rt))};
-        rt.reset(); // dispose the client while the handler it was given still exists
+        if (errors.empty()) return {std::make_unique<RtMidiConnection>(std::move(relay), std::move(rt))};
+        rt.reset(); // dispose the client while the relay it was given still exists
         // ALSA names a failed subscription a "connection" or "subscription" failure; every
         // other failure happened while creating the port.
         for (const auto& text : errors)
