@@ -9,10 +9,15 @@ cd "$here"
 bash scripts/install-deps.sh || { echo "dependency install failed"; exit 1; }
 bash scripts/build.sh || { echo "build failed"; exit 1; }
 
+# Test servers: each script starts its server only when none runs, and `--stop` stops only
+# what it started.
+services=(scripts/start-test-audio.sh scripts/start-test-midi.sh)
 started=()
 cleanup() {
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "${SIVRA_STOP_SERVICES:-}" ] && eval "$SIVRA_STOP_SERVICES" || true
+  for service in "${services[@]}"; do
+    [ -f "$service" ] && bash "$service" --stop >/dev/null 2>&1 || true
+  done
 }
 trap cleanup EXIT
 
@@ -27,7 +32,7 @@ if [ -z "${DISPLAY:-}" ]; then
   done
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 fi
-for service in scripts/start-test-audio.sh scripts/start-test-midi.sh; do
+for service in "${services[@]}"; do
   [ -f "$service" ] && { bash "$service" || echo "warning: $service failed"; }
 done
 

@@ -1,12 +1,14 @@
 #include "main/command_table.hpp"
 
 #include "bridge_spawner/commands.hpp"
+#include "midi/commands.hpp"
 
 namespace sivra::main {
 
 void register_all_commands(CommandRegistry& registry) {
     register_core_commands(registry);
     bridge_spawner::register_commands(registry);
+    midi::register_commands(registry);
 }
 
 } // namespace sivra::main

@@ -1,0 +1,6 @@
+#pragma once
+#include "main/command.hpp"
+
+namespace sivra::midi {
+void register_commands(CommandRegistry& registry);
+}
