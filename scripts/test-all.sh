@@ -63,10 +63,10 @@ if [ -f web/tests/e2e/run.mjs ]; then
   echo "=== End-to-end tests (headless Chromium) ==="
   (cd web && npm run --silent e2e) 2>&1 | tee /tmp/sivra-e2e.log
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  if line=$(grep -E '^e2e: [0-9]+ passed, [0-9]+ failed' /tmp/sivra-e2e.log | tail -1); then
-    p=$(sed -E 's/^e2e: ([0-9]+) passed.*/\1/' <<<"$line"); f=$(sed -E 's/^e2e: [0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$line")
-    count "$p" "$f"
-  fi
+  # Node's test runner closes with "# pass N" / "# fail N" (or "ℹ pass N" in its spec form).
+  p=$(grep -E '^(#|ℹ) pass [0-9]+' /tmp/sivra-e2e.log | tail -1 | grep -oE '[0-9]+$' || echo 0)
+  f=$(grep -E '^(#|ℹ) fail [0-9]+' /tmp/sivra-e2e.log | tail -1 | grep -oE '[0-9]+$' || echo 0)
+  count "${p:-0}" "${f:-0}"
 fi
 
 if [ -f scripts/run-fuzz.sh ]; then
