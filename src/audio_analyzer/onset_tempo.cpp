@@ -1,0 +1,57 @@
+#include "audio_analyzer/onset_tempo.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio_analyzer/log_target.hpp"
+#include "platform/log.hpp"
+
+namespace sivra::audio_analyzer {
+
+OnsetTempo::OnsetTempo() : prev_spectrum_low_(kBins, 0.0f) {}
+
+std::optional<OnsetTempo::Estimate> OnsetTempo::step(std::span<const float> mag, float dt_s, float now_ms) {
+    float sum = 0.0f;
+    for (std::size_t k = 6; k <= 341; ++k) {
+        const float d = std::max(mag[k] - prev_spectrum_low_[k], 0.0f);
+        sum += d * d;
+    }
+    std::copy(mag.begin(), mag.begin() + kBins, prev_spectrum_low_.begin());
+    history_.push(std::sqrt(sum));
+    if (!(dt_s > 0.0f)) return std::nullopt; // a step that brought no new samples
+    const auto limit = static_cast<std::size_t>(std::floor(6.0f / dt_s));
+    history_.keep_newest(std::min(limit, kMaxHistory));
+
+    if (!(now_ms - last_autocorr_ms_ > 500.0f)) return std::nullopt;
+    last_autocorr_ms_ = now_ms;
+
+    const std::size_t count = history_.size();
+    const auto lag_min = static_cast<std::size_t>(std::floor(0.34285715f / dt_s));
+    const auto lag_max = std::min(count / 2, static_cast<std::size_t>(std::floor(0.6666667f / dt_s)));
+    if (count < 100 || !(lag_min < lag_max)) return std::nullopt;
+
+    float m = 0.0f;
+    for (std::size_t j = 0; j < count; ++j) m += history_[j];
+    m /= static_cast<float>(count);
+
+    std::size_t best_lag = lag_min;
+    float best_c = 0.0f;
+    for (std::size_t lag = lag_min; lag < lag_max; ++lag) {
+        float c = 0.0f;
+        for (std::size_t j = 0; j + lag < count; ++j) c += (history_[j] - m) * (history_[j + lag] - m);
+        c /= static_cast<float>(count - lag);
+        if (c > best_c) {
+            best_c = c;
+            best_lag = lag;
+        }
+    }
+    const float period_s = dt_s * static_cast<float>(best_lag);
+    const float bpm = std::clamp(period_s > 0.0f ? 60.0f / period_s : 120.0f, 90.0f, 175.0f);
+    const float confidence = std::clamp(best_c / (m * m + 0.0001f), 0.0f, 1.0f);
+    log::debug(kLogTarget,
+               "[AutoCorr] best_lag: {}, dt_s: {:.4f}s, period: {:.0f}ms, bpm: {:.1f}, conf: {:.2f}, lag_range: {}-{}",
+               best_lag, dt_s, period_s * 1000.0f, bpm, confidence, lag_min, lag_max);
+    return Estimate{bpm, confidence};
+}
+
+} // namespace sivra::audio_analyzer
