@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <numbers>
 
 #include <fftw3.h>
 
 #include "audio_analyzer/log_target.hpp"
+#include "audio_analyzer/sums.hpp"
 #include "platform/log.hpp"
 
 namespace sivra::audio_analyzer {
@@ -19,7 +21,8 @@ std::mutex& planner_mutex() {
     return m;
 }
 
-float finite_or_zero(float x) { return std::isfinite(x) ? x : 0.0f; }
+// Written as a comparison so that loops over it vectorise; NaN compares false.
+float finite_or_zero(float x) { return std::fabs(x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
 } // namespace
 
 struct AudioAnalyzer::FftState {
@@ -28,7 +31,8 @@ struct AudioAnalyzer::FftState {
 };
 
 AudioAnalyzer::AudioAnalyzer()
-    : window_(kFftSize), mag_(kBins, 0.0f), prev_spectrum_high_(kBins, 0.0f) {
+    : window_(kFftSize), mag_(kBins, 0.0f), power_(kBins, 0.0f), scratch_(kBins, 0.0f),
+      prev_spectrum_high_(kBins, 0.0f) {
     fft_ = new FftState;
     {
         std::lock_guard lock(planner_mutex());
@@ -52,9 +56,7 @@ AudioAnalyzer::~AudioAnalyzer() {
 }
 
 float AudioAnalyzer::band_power(std::size_t a, std::size_t b) const {
-    float sum = 0.0f;
-    for (std::size_t k = a; k <= b; ++k) sum += mag_[k] * mag_[k];
-    return sum / static_cast<float>(b - a + 1);
+    return sum(power_.data() + a, b - a + 1) / static_cast<float>(b - a + 1);
 }
 
 void AudioAnalyzer::set_sensitivity(float value) {
@@ -79,24 +81,27 @@ AnalysisResult AudioAnalyzer::process_block(std::span<const float> samples, std:
     const float dt = static_cast<float>(new_samples) / kSampleRate;
 
     // Spectrum of the newest 4096 samples.
-    const float* last = samples.data() + (n - kFftSize);
-    float* buf = reinterpret_cast<float*>(fft_->buffer);
+    const float* __restrict last = samples.data() + (n - kFftSize);
+    const float* __restrict win = window_.data();
+    float* __restrict buf = reinterpret_cast<float*>(fft_->buffer);
     for (std::size_t i = 0; i < kFftSize; ++i) {
-        buf[2 * i] = finite_or_zero(last[i]) * window_[i];
+        buf[2 * i] = finite_or_zero(last[i]) * win[i];
         buf[2 * i + 1] = 0.0f;
     }
     fftwf_execute(fft_->plan);
     constexpr float inv_n = 1.0f / static_cast<float>(kFftSize);
+    float* __restrict power = power_.data();
+    float* __restrict mag = mag_.data();
     for (std::size_t k = 0; k < kBins; ++k) {
-        const float re = buf[2 * k], im = buf[2 * k + 1];
-        mag_[k] = std::sqrt(re * re + im * im) * inv_n;
+        const float re = buf[2 * k] * inv_n, im = buf[2 * k + 1] * inv_n;
+        power[k] = re * re + im * im;
+        mag[k] = std::sqrt(power[k]);
     }
 
-    float square_sum = 0.0f;
-    for (float x : samples) {
-        const float s = finite_or_zero(x);
-        square_sum += s * s;
-    }
+    const float square_sum = sum_terms(n, [&samples](std::size_t i) {
+        const float s = finite_or_zero(samples[i]);
+        return s * s;
+    });
     smooth(bass_, std::min(std::sqrt(band_power(1, 21)) * 240.0f, 1.0f));
     smooth(mid_, std::min(std::sqrt(band_power(21, 341)) * 800.0f, 1.0f));
     smooth(high_, std::min(std::sqrt(band_power(341, 1706)) * 2000.0f, 1.0f));
@@ -167,11 +172,8 @@ bool AudioAnalyzer::detect_kick(float now, float dt) {
 
 bool AudioAnalyzer::detect_click(float& intensity) {
     constexpr std::size_t lo = 512, hi = 1365;
-    float flux_sq = 0.0f;
-    for (std::size_t k = lo; k <= hi; ++k) {
-        const float d = std::max(mag_[k] - prev_spectrum_high_[k], 0.0f);
-        flux_sq += d * d;
-    }
+    const float flux_sq =
+        rise_energy(mag_.data() + lo, prev_spectrum_high_.data() + lo, scratch_.data(), hi - lo + 1);
     const float flux = std::sqrt(flux_sq);
     const float level_new = std::sqrt(band_power(lo, hi)) * 150.0f;
     click_level_ += (level_new - click_level_) * (level_new > click_level_ ? 0.7f : 0.25f);

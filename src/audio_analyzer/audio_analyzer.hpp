@@ -49,6 +49,8 @@ private:
     FftState* fft_ = nullptr;
     std::vector<float> window_;
     std::vector<float> mag_;
+    std::vector<float> power_; // mag_ squared
+    std::vector<float> scratch_;
     std::vector<float> prev_spectrum_high_;
     BoundedHistory click_flux_history_{16};
     KickLock kick_lock_;

@@ -4,20 +4,17 @@
 #include <cmath>
 
 #include "audio_analyzer/log_target.hpp"
+#include "audio_analyzer/sums.hpp"
 #include "platform/log.hpp"
 
 namespace sivra::audio_analyzer {
 
-OnsetTempo::OnsetTempo() : prev_spectrum_low_(kBins, 0.0f) {}
+OnsetTempo::OnsetTempo() : prev_spectrum_low_(kBins, 0.0f), centred_(kMaxHistory, 0.0f) {}
 
 std::optional<OnsetTempo::Estimate> OnsetTempo::step(std::span<const float> mag, float dt_s, float now_ms) {
-    float sum = 0.0f;
-    for (std::size_t k = 6; k <= 341; ++k) {
-        const float d = std::max(mag[k] - prev_spectrum_low_[k], 0.0f);
-        sum += d * d;
-    }
+    const float flux_sq = rise_energy(mag.data() + 6, prev_spectrum_low_.data() + 6, centred_.data(), 341 - 6 + 1);
     std::copy(mag.begin(), mag.begin() + kBins, prev_spectrum_low_.begin());
-    history_.push(std::sqrt(sum));
+    history_.push(std::sqrt(flux_sq));
     if (!(dt_s > 0.0f)) return std::nullopt; // a step that brought no new samples
     const auto limit = static_cast<std::size_t>(std::floor(6.0f / dt_s));
     history_.keep_newest(std::min(limit, kMaxHistory));
@@ -30,16 +27,17 @@ std::optional<OnsetTempo::Estimate> OnsetTempo::step(std::span<const float> mag,
     const auto lag_max = std::min(count / 2, static_cast<std::size_t>(std::floor(0.6666667f / dt_s)));
     if (count < 100 || !(lag_min < lag_max)) return std::nullopt;
 
-    float m = 0.0f;
-    for (std::size_t j = 0; j < count; ++j) m += history_[j];
-    m /= static_cast<float>(count);
+    // Oldest first, less the mean, in one contiguous run.
+    for (std::size_t j = 0; j < count; ++j) centred_[j] = history_[j];
+    const float m = sum(centred_.data(), count) / static_cast<float>(count);
+    for (std::size_t j = 0; j < count; ++j) centred_[j] -= m;
 
     std::size_t best_lag = lag_min;
     float best_c = 0.0f;
+    const float* o = centred_.data();
     for (std::size_t lag = lag_min; lag < lag_max; ++lag) {
-        float c = 0.0f;
-        for (std::size_t j = 0; j + lag < count; ++j) c += (history_[j] - m) * (history_[j + lag] - m);
-        c /= static_cast<float>(count - lag);
+        const float c =
+            sum_terms(count - lag, [o, lag](std::size_t j) { return o[j] * o[j + lag]; }) / static_cast<float>(count - lag);
         if (c > best_c) {
             best_c = c;
             best_lag = lag;

@@ -32,6 +32,7 @@ public:
 private:
     std::vector<float> prev_spectrum_low_;
     BoundedHistory history_{kMaxHistory};
+    std::vector<float> centred_; // scratch for the autocorrelation
     float last_autocorr_ms_ = 0.0f;
 };
 
