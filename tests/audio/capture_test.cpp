@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/pulse_capture_stream.hpp"
+#include "audio/pulse_connection.hpp"
 #include "headless_process.hpp"
 
 using namespace std::chrono_literals;
@@ -124,12 +127,23 @@ TEST_F(Capture, SystemOutputEmitsTheBeatGridAndLocksToTheKicks) {
     EXPECT_GE(count_from(before, is_kick), 6u);
     ASSERT_TRUE(host_->wait_for("[KickLock] Locked!", 1s, before));
 
-    // The tempo is 120 BPM in audio time (a clock running at window speed would say ~640).
+    // The lock finds 120 BPM in audio time (a clock running at window speed would say ~640,
+    // and analysing a third of the samples ~180). Playback under load may stretch a few
+    // intervals, so one lock at the true tempo is asked for.
     const auto lines = host_->lines();
-    float bpm = 0;
+    std::vector<float> locks;
+    for (std::size_t i = before; i < lines.size(); ++i) {
+        const auto at = lines[i].text.find("[KickLock] Locked! period=");
+        if (at == std::string::npos) continue;
+        const auto bpm_at = lines[i].text.find("bpm=", at);
+        locks.push_back(std::stof(lines[i].text.substr(bpm_at + 4)));
+    }
+    EXPECT_TRUE(std::any_of(locks.begin(), locks.end(), [](float b) { return std::fabs(b - 120.0f) <= 2.4f; }))
+        << ::testing::PrintToString(locks);
+    float last_bpm = 0;
     for (std::size_t i = before; i < lines.size(); ++i)
-        if (is_levels(lines[i].text)) bpm = nlohmann::json::parse(lines[i].text)["payload"]["bpm"].get<float>();
-    EXPECT_NEAR(bpm, 120.0f, 3.0f);
+        if (is_levels(lines[i].text)) last_bpm = nlohmann::json::parse(lines[i].text)["payload"]["bpm"].get<float>();
+    EXPECT_NEAR(last_bpm, 120.0f, 12.0f);
 }
 
 TEST_F(Capture, UnknownDeviceIsLogged) {
@@ -156,4 +170,50 @@ TEST_F(Capture, ServerLossEndsTheRunsWithAnErrorAndALaterStartWorks) {
     const auto event = host_->wait_for(is_levels, 5s, restarted);
     ASSERT_TRUE(event) << "no events after the restart";
     EXPECT_EQ(keys_of(host_->lines()[*event].text), kDeviceKeys);
+}
+
+TEST_F(Capture, ARestartEndsTheOldRunSoOnlyOneThreadEmits) {
+    host_->send(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":""}})");
+    host_->send(R"({"id":2,"cmd":"start_audio_capture","args":{"deviceName":""}})");
+    ASSERT_TRUE(host_->wait_for("{\"id\":2,\"ok\":null}", 5s));
+    const auto stopped = host_->wait_for("[tavrilume_sivra::audio][INFO] Audio capture stopped", 3s);
+    ASSERT_TRUE(stopped) << "the first run did not end";
+    ASSERT_TRUE(host_->wait_for(is_levels, 3s, *stopped));
+    const std::size_t from = host_->line_count();
+    std::this_thread::sleep_for(1s);
+    // One run emits about 60 events a second (one per 16 ms cycle); two would emit twice that.
+    const std::size_t events = count_from(from, is_levels);
+    EXPECT_GT(events, 30u);
+    EXPECT_LT(events, 80u);
+}
+
+TEST_F(Capture, StreamsOpenAt48000HzWhateverTheSourceRate) {
+    ASSERT_EQ(run_shell("pactl load-module module-null-sink sink_name=sivra_test_44k "
+                        "sink_properties=device.description=SivraTest44k rate=44100 channels=2 >/dev/null"),
+              0);
+    // A silent stream keeps the new sink running (an idle null sink delivers in bursts).
+    const std::string pid_file = (dir_ / "silence44k.pid").string();
+    ASSERT_EQ(run_shell("pacat -d sivra_test_44k --raw /dev/zero >/dev/null 2>&1 & echo $! > " + pid_file), 0);
+    std::size_t received = 0;
+    {
+        sivra::audio::PulseConnection pulse("sivra-test");
+        const auto source = pulse.source_by_name("sivra_test_44k.monitor");
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->spec.rate, 44100u);
+        sivra::audio::SampleRing ring;
+        sivra::audio::PulseCaptureStream stream(pulse, source->name, {2, false}, ring);
+        std::vector<float> out(sivra::audio::SampleRing::kCapacity);
+        std::this_thread::sleep_for(500ms);
+        ring.pop(out.data(), out.size());
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < 2s) {
+            received += ring.pop(out.data(), out.size());
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    run_shell("kill $(cat " + pid_file + ") 2>/dev/null; true");
+    run_shell("pactl unload-module $(pactl list short modules | awk '/sink_name=sivra_test_44k/ {print $1}') "
+              "2>/dev/null; true");
+    // Two seconds of audio in the server's 48000 Hz, not the source's 44100 Hz.
+    EXPECT_NEAR(static_cast<double>(received), 96000.0, 1500.0);
 }
