@@ -192,8 +192,11 @@ TEST_F(Capture, StreamsOpenAt48000HzWhateverTheSourceRate) {
                         "sink_properties=device.description=SivraTest44k rate=44100 channels=2 >/dev/null"),
               0);
     // A silent stream keeps the new sink running (an idle null sink delivers in bursts).
-    const std::string pid_file = (dir_ / "silence44k.pid").string();
-    ASSERT_EQ(run_shell("pacat -d sivra_test_44k --raw /dev/zero >/dev/null 2>&1 & echo $! > " + pid_file), 0);
+    ASSERT_EQ(run_shell("setsid timeout 8 bash -c 'sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 8 sine 100 "
+                        "vol 0 | pacat -d sivra_test_44k --raw --rate=44100 --channels=2 --format=s16le' "
+                        "</dev/null >/dev/null 2>&1 &"),
+              0);
+    std::this_thread::sleep_for(1500ms); // the sink starts running
     std::size_t received = 0;
     {
         sivra::audio::PulseConnection pulse("sivra-test");
@@ -211,7 +214,6 @@ TEST_F(Capture, StreamsOpenAt48000HzWhateverTheSourceRate) {
             std::this_thread::sleep_for(10ms);
         }
     }
-    run_shell("kill $(cat " + pid_file + ") 2>/dev/null; true");
     run_shell("pactl unload-module $(pactl list short modules | awk '/sink_name=sivra_test_44k/ {print $1}') "
               "2>/dev/null; true");
     // Two seconds of audio in the server's 48000 Hz, not the source's 44100 Hz.
