@@ -5,13 +5,27 @@
 #     as default sink, its monitor as default source,
 #   - a silent stream kept playing into the sink: without one, a capture opened on an idle
 #     null sink gets no data for its first one to two seconds.
-# Exits 3 when no PulseAudio binary is installed.
+# Exits 3 when no PulseAudio binary is installed. With --stop, stops the silent stream and the
+# server if this script started them.
 set -euo pipefail
 
 SINK=${SIVRA_TEST_SINK:-sivra_test}
 DESCRIPTION=${SIVRA_TEST_SINK_DESCRIPTION:-SivraTest}
 LOG=${SIVRA_TEST_AUDIO_LOG:-/tmp/sivra-test-pulseaudio.log}
 SILENCE_PID=${SIVRA_TEST_SILENCE_PID:-/tmp/sivra-test-silence.pid}
+STARTED_SERVER=${SIVRA_TEST_AUDIO_MARK:-/tmp/sivra-test-pulseaudio.started}
+
+if [ "${1:-}" = "--stop" ]; then
+    if [ -f "$SILENCE_PID" ]; then
+        kill -- "-$(cat "$SILENCE_PID")" 2>/dev/null || kill "$(cat "$SILENCE_PID")" 2>/dev/null || true
+        rm -f "$SILENCE_PID"
+    fi
+    if [ -f "$STARTED_SERVER" ]; then
+        pulseaudio --kill 2>/dev/null || true
+        rm -f "$STARTED_SERVER"
+    fi
+    exit 0
+fi
 
 command -v pulseaudio >/dev/null || { echo "start-test-audio: pulseaudio is not installed" >&2; exit 3; }
 
@@ -22,6 +36,7 @@ if ! pactl info >/dev/null 2>&1; then
         sleep 0.05
     done
     pactl info >/dev/null 2>&1 || { echo "start-test-audio: the PulseAudio server did not start (see $LOG)" >&2; exit 1; }
+    touch "$STARTED_SERVER"
 fi
 
 if ! pactl list short sinks | awk '{print $2}' | grep -qx "$SINK"; then
