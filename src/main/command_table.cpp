@@ -1,5 +1,6 @@
 #include "main/command_table.hpp"
 
+#include "audio/commands.hpp"
 #include "bridge_spawner/commands.hpp"
 #include "midi/commands.hpp"
 
@@ -9,6 +10,7 @@ void register_all_commands(CommandRegistry& registry) {
     register_core_commands(registry);
     bridge_spawner::register_commands(registry);
     midi::register_commands(registry);
+    audio::register_commands(registry);
 }
 
 } // namespace sivra::main

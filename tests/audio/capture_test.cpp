@@ -1,0 +1,221 @@
+// Capture end to end: sivra-headless against a real PulseAudio server with a null sink whose
+// monitor is the device under test; kicks are played into the sink with pacat.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "audio/pulse_capture_stream.hpp"
+#include "audio/pulse_connection.hpp"
+#include "headless_process.hpp"
+
+using namespace std::chrono_literals;
+using sivra::testing::HeadlessProcess;
+
+namespace {
+
+const std::string kMonitor = "Monitor of SivraTest";
+
+int run_shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// 0 ready, 3 no PulseAudio installed, else failure.
+int start_test_audio() { return run_shell(std::string(SIVRA_SOURCE_DIR) + "/scripts/start-test-audio.sh >/dev/null"); }
+
+std::vector<std::string> keys_of(const std::string& event_line) {
+    const auto j = nlohmann::ordered_json::parse(event_line);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : j.at("payload").items()) keys.push_back(k);
+    return keys;
+}
+
+bool is_levels(const std::string& l) { return l.rfind("{\"event\":\"audio-levels\"", 0) == 0; }
+bool is_kick(const std::string& l) { return is_levels(l) && l.find("\"kick\":true") != std::string::npos; }
+
+const std::vector<std::string> kDeviceKeys = {"bass", "mid", "high", "energy", "kick", "kick_intensity", "click",
+                                              "click_intensity"};
+const std::vector<std::string> kSystemKeys = {"bass",         "mid",      "high",           "energy",
+                                              "kick",         "kick_intensity", "click",    "click_intensity",
+                                              "beat_tick",    "beat_time_ms",   "bpm",      "next_beat_time_ms",
+                                              "beat_phase",   "now_ms"};
+
+class Capture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::filesystem::temp_directory_path() / ("sivra-capture-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        status_ = start_test_audio();
+        if (status_ != 0) return;
+        // Eight kicks at 120 BPM, stereo 16-bit.
+        const std::string kick = (dir_ / "kick.wav").string();
+        beats_ = (dir_ / "beats.wav").string();
+        run_shell("sox -n -r 48000 -c 2 -b 16 " + kick + " synth 0.15 sine 90-50 fade q 0.002 0.15 0.12 vol 0.9");
+        run_shell("sox " + kick + " " + beats_ + " pad 0 0.35 repeat 7");
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+
+    void SetUp() override {
+        if (status_ == 3) GTEST_SKIP() << "PulseAudio is not installed (no pulseaudio binary): capture not tested";
+        ASSERT_EQ(status_, 0) << "scripts/start-test-audio.sh failed";
+        ASSERT_EQ(start_test_audio(), 0); // a test may have restarted the server
+        host_ = std::make_unique<HeadlessProcess>(dir_ / ("data-" + std::to_string(++runs_)));
+    }
+    void TearDown() override { host_.reset(); }
+
+    void play_beats() { ASSERT_EQ(run_shell("pacat -d sivra_test --file-format=wav " + beats_), 0); }
+
+    std::size_t count_from(std::size_t from, bool (*match)(const std::string&)) const {
+        std::size_t n = 0;
+        const auto lines = host_->lines();
+        for (std::size_t i = from; i < lines.size(); ++i) n += match(lines[i].text);
+        return n;
+    }
+
+    static inline std::filesystem::path dir_;
+    static inline std::string beats_;
+    static inline int status_ = -1;
+    static inline int runs_ = 0;
+    std::unique_ptr<HeadlessProcess> host_;
+};
+
+} // namespace
+
+TEST_F(Capture, MonitorIsListedOpenedByNameAndKicksComeBack) {
+    host_->send(R"({"id":1,"cmd":"list_audio_devices","args":{}})");
+    const auto listed = host_->wait_for("{\"id\":1,", 5s);
+    ASSERT_TRUE(listed);
+    const auto answer = nlohmann::json::parse(host_->lines()[*listed].text);
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    const auto& list = answer["ok"];
+    EXPECT_NE(std::find(list.begin(), list.end(), nlohmann::json{{"id", kMonitor}, {"name", kMonitor}}), list.end())
+        << answer.dump();
+
+    host_->send(R"({"id":2,"cmd":"start_audio_capture","args":{"deviceName":")" + kMonitor + "\"}}");
+    ASSERT_TRUE(host_->wait_for("Starting audio capture on: " + kMonitor, 5s));
+    const auto first = host_->wait_for(is_levels, 5s);
+    ASSERT_TRUE(first) << "no audio-levels event";
+    EXPECT_EQ(keys_of(host_->lines()[*first].text), kDeviceKeys);
+
+    const std::size_t before = host_->line_count();
+    play_beats();
+    std::this_thread::sleep_for(300ms);
+    const std::size_t kicks = count_from(before, is_kick);
+    EXPECT_GE(kicks, 6u) << "of 8 kicks played";
+    EXPECT_LE(kicks, 8u);
+}
+
+TEST_F(Capture, SystemOutputEmitsTheBeatGridAndLocksToTheKicks) {
+    host_->send(R"({"id":1,"cmd":"start_system_audio_capture","args":{}})");
+    ASSERT_TRUE(host_->wait_for("System audio capture started successfully", 5s));
+    const auto first = host_->wait_for(is_levels, 5s);
+    ASSERT_TRUE(first) << "no audio-levels event";
+    EXPECT_EQ(keys_of(host_->lines()[*first].text), kSystemKeys);
+
+    const std::size_t before = host_->line_count();
+    play_beats();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GE(count_from(before, is_kick), 6u);
+    ASSERT_TRUE(host_->wait_for("[KickLock] Locked!", 1s, before));
+
+    // The lock finds 120 BPM in audio time (a clock running at window speed would say ~640,
+    // and analysing a third of the samples ~180). Playback under load may stretch a few
+    // intervals, so one lock at the true tempo is asked for.
+    const auto lines = host_->lines();
+    std::vector<float> locks;
+    for (std::size_t i = before; i < lines.size(); ++i) {
+        const auto at = lines[i].text.find("[KickLock] Locked! period=");
+        if (at == std::string::npos) continue;
+        const auto bpm_at = lines[i].text.find("bpm=", at);
+        locks.push_back(std::stof(lines[i].text.substr(bpm_at + 4)));
+    }
+    EXPECT_TRUE(std::any_of(locks.begin(), locks.end(), [](float b) { return std::fabs(b - 120.0f) <= 2.4f; }))
+        << ::testing::PrintToString(locks);
+    float last_bpm = 0;
+    for (std::size_t i = before; i < lines.size(); ++i)
+        if (is_levels(lines[i].text)) last_bpm = nlohmann::json::parse(lines[i].text)["payload"]["bpm"].get<float>();
+    EXPECT_NEAR(last_bpm, 120.0f, 12.0f);
+}
+
+TEST_F(Capture, UnknownDeviceIsLogged) {
+    host_->send(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":"x"}})");
+    ASSERT_TRUE(host_->wait_for("{\"id\":1,\"ok\":null}", 5s));
+    EXPECT_TRUE(host_->wait_for("[tavrilume_sivra::audio][ERROR] Audio capture error: Device 'x' not found", 5s));
+}
+
+TEST_F(Capture, ServerLossEndsTheRunsWithAnErrorAndALaterStartWorks) {
+    host_->send(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":""}})");
+    host_->send(R"({"id":2,"cmd":"start_system_audio_capture","args":{}})");
+    ASSERT_TRUE(host_->wait_for("Audio capture started successfully", 5s));
+    ASSERT_TRUE(host_->wait_for("System audio capture started successfully", 5s));
+    ASSERT_TRUE(host_->wait_for(is_levels, 5s));
+
+    ASSERT_EQ(run_shell("pulseaudio --kill"), 0);
+    EXPECT_TRUE(host_->wait_for("[ERROR] Audio capture error: Audio stream error:", 5s));
+    EXPECT_TRUE(host_->wait_for("[ERROR] System audio capture error: Audio stream error:", 5s));
+
+    ASSERT_EQ(start_test_audio(), 0);
+    const std::size_t restarted = host_->line_count();
+    host_->send(R"({"id":3,"cmd":"start_audio_capture","args":{"deviceName":""}})");
+    ASSERT_TRUE(host_->wait_for("Audio capture started successfully", 5s, restarted));
+    const auto event = host_->wait_for(is_levels, 5s, restarted);
+    ASSERT_TRUE(event) << "no events after the restart";
+    EXPECT_EQ(keys_of(host_->lines()[*event].text), kDeviceKeys);
+}
+
+TEST_F(Capture, ARestartEndsTheOldRunSoOnlyOneThreadEmits) {
+    host_->send(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":""}})");
+    host_->send(R"({"id":2,"cmd":"start_audio_capture","args":{"deviceName":""}})");
+    ASSERT_TRUE(host_->wait_for("{\"id\":2,\"ok\":null}", 5s));
+    const auto stopped = host_->wait_for("[tavrilume_sivra::audio][INFO] Audio capture stopped", 3s);
+    ASSERT_TRUE(stopped) << "the first run did not end";
+    ASSERT_TRUE(host_->wait_for(is_levels, 3s, *stopped));
+    const std::size_t from = host_->line_count();
+    std::this_thread::sleep_for(1s);
+    // One run emits about 60 events a second (one per 16 ms cycle); two would emit twice that.
+    const std::size_t events = count_from(from, is_levels);
+    EXPECT_GT(events, 30u);
+    EXPECT_LT(events, 80u);
+}
+
+TEST_F(Capture, StreamsOpenAt48000HzWhateverTheSourceRate) {
+    ASSERT_EQ(run_shell("pactl load-module module-null-sink sink_name=sivra_test_44k "
+                        "sink_properties=device.description=SivraTest44k rate=44100 channels=2 >/dev/null"),
+              0);
+    // A silent stream keeps the new sink running (an idle null sink delivers in bursts).
+    ASSERT_EQ(run_shell("setsid timeout 8 bash -c 'sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 8 sine 100 "
+                        "vol 0 | pacat -d sivra_test_44k --raw --rate=44100 --channels=2 --format=s16le' "
+                        "</dev/null >/dev/null 2>&1 &"),
+              0);
+    std::this_thread::sleep_for(1500ms); // the sink starts running
+    std::size_t received = 0;
+    {
+        sivra::audio::PulseConnection pulse("sivra-test");
+        const auto source = pulse.source_by_name("sivra_test_44k.monitor");
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->spec.rate, 44100u);
+        sivra::audio::SampleRing ring;
+        sivra::audio::PulseCaptureStream stream(pulse, source->name, {2, false}, ring);
+        std::vector<float> out(sivra::audio::SampleRing::kCapacity);
+        std::this_thread::sleep_for(500ms);
+        ring.pop(out.data(), out.size());
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < 2s) {
+            received += ring.pop(out.data(), out.size());
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    run_shell("pactl unload-module $(pactl list short modules | awk '/sink_name=sivra_test_44k/ {print $1}') "
+              "2>/dev/null; true");
+    // Two seconds of audio in the server's 48000 Hz, not the source's 44100 Hz.
+    EXPECT_NEAR(static_cast<double>(received), 96000.0, 1500.0);
+}

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "audio/sliding_analysis.hpp"
+#include "audio_analyzer/audio_analyzer.hpp"
+#include "kick_pattern.hpp"
+
+using sivra::audio::SlidingAnalysis;
+using sivra::audio_analyzer::AnalysisResult;
+using sivra::audio_analyzer::AudioAnalyzer;
+
+namespace {
+constexpr std::size_t kCycle = 768; // 16 ms
+
+// Runs `audio` through the capture cycle; returns the last result at or before `at_ms`.
+AnalysisResult analyse_until(AudioAnalyzer& a, const std::vector<float>& audio, float at_ms) {
+    SlidingAnalysis sliding(a, kCycle);
+    AnalysisResult last;
+    for (std::size_t i = 0; i + kCycle <= audio.size(); i += kCycle) {
+        const auto r = sliding.cycle({audio.data() + i, kCycle});
+        if (!r) continue;
+        if (r->now_ms > at_ms) break;
+        last = *r;
+    }
+    return last;
+}
+} // namespace
+
+class KickPatternTempo : public ::testing::TestWithParam<double> {};
+
+TEST_P(KickPatternTempo, BpmWithinOnePercentAfterFiveSeconds) {
+    const double bpm = GetParam();
+    AudioAnalyzer a;
+    const auto r = analyse_until(a, sivra::testing::kick_pattern(bpm, 6.0, 0.037), 5000.0f);
+    EXPECT_GE(r.now_ms, 4980.0f);
+    EXPECT_NEAR(r.bpm, bpm, bpm * 0.01) << bpm;
+    EXPECT_TRUE(a.kick_locked());
+}
+
+INSTANTIATE_TEST_SUITE_P(FourOnTheFloor, KickPatternTempo,
+                         ::testing::Values(90.0, 100.0, 110.0, 120.0, 128.0, 140.0, 150.0, 160.0, 170.0, 175.0));
+
+TEST(KickPatternTempo, LockIsReleasedJustAfterThreeSecondsWithoutKicksAndKeepsTheTempo) {
+    AudioAnalyzer a;
+    auto audio = sivra::testing::kick_pattern(128.0, 4.0, 0.0); // last kick at 3750 ms
+    audio.resize(audio.size() + 48000 * 4, 0.0f);
+    SlidingAnalysis sliding(a, kCycle);
+    bool was_locked = false;
+    float bpm_before = 0.0f;
+    std::optional<float> released_at;
+    for (std::size_t i = 0; i + kCycle <= audio.size(); i += kCycle) {
+        const auto r = sliding.cycle({audio.data() + i, kCycle});
+        if (!r) continue;
+        if (was_locked && !a.kick_locked()) {
+            released_at = r->now_ms;
+            EXPECT_EQ(r->bpm, bpm_before);
+            break;
+        }
+        was_locked = a.kick_locked();
+        bpm_before = r->bpm;
+    }
+    ASSERT_TRUE(released_at.has_value());
+    EXPECT_GT(*released_at, 3750.0f + 3000.0f);
+    EXPECT_LE(*released_at, 3750.0f + 3000.0f + 16.0f + 5.0f); // the first step past it
+}
+
+TEST(SlidingAnalysis, AnalyserTimeFollowsTheAudioWhateverTheCycleSizes) {
+    AudioAnalyzer a;
+    SlidingAnalysis sliding(a, 4096);
+    const std::size_t sizes[] = {300, 700, 1200, 511, 2000, 512, 900};
+    std::size_t fed = 0, counted = 0;
+    std::optional<AnalysisResult> last;
+    std::vector<float> chunk(4096, 0.01f);
+    for (int i = 0; i < 200; ++i) {
+        const std::size_t n = sizes[i % 7];
+        auto r = sliding.cycle({chunk.data(), n});
+        fed += n;
+        if (n < 512) {
+            EXPECT_FALSE(r.has_value()); // too few new samples: no analysis
+        }
+        if (r && sliding.window_size() == 4096) {
+            // Every sample that arrived before this step has been counted, including those of
+            // cycles that did not analyse.
+            EXPECT_EQ(r->now_ms, static_cast<float>(counted) / 48000.0f * 1000.0f);
+            counted = fed;
+            last = r;
+        }
+    }
+    ASSERT_TRUE(last.has_value());
+}
