@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/log.hpp"
 #include "platform/worker_guard.hpp"
@@ -20,34 +21,31 @@ void set_current_thread_name(const std::string& name) {
 }
 
 void set_current_thread_qos() {
-    // Real-time round-robin at the highest priority the process is allowed (RLIMIT_RTPRIO,
-    // unlimited for a privileged process), else the lowest nice value it may take.
-    int result = 0;
+    // Real-time round-robin when the process may take it (a privileged process, or one
+    // with an RLIMIT_RTPRIO allowance), else the lowest nice value it may take.
+    const int ceiling = std::min(sched_get_priority_max(SCHED_RR), 40); // below the kernel's own helpers
+    sched_param param{};
+    param.sched_priority = ceiling;
+    int result = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
     rlimit rt{};
-    int max_rt = sched_get_priority_max(SCHED_RR);
-    if (getrlimit(RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur != RLIM_INFINITY)
-        max_rt = std::min<int>(max_rt, static_cast<int>(rt.rlim_cur));
-    if (max_rt > 0) {
-        sched_param param{};
-        // Stay below the kernel's own real-time helpers.
-        param.sched_priority = std::min(max_rt, 40);
+    if (result != 0 && getrlimit(RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur != RLIM_INFINITY && rt.rlim_cur > 0) {
+        param.sched_priority = std::min<int>(ceiling, static_cast<int>(rt.rlim_cur));
         result = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
-        if (result == 0) {
-            log::debug(kLogTarget, "[Platform] Thread QoS set to USER_INTERACTIVE (P-cores)");
-            return;
-        }
-    } else {
-        result = EPERM;
     }
+    if (result == 0) {
+        log::debug(kLogTarget, "[Platform] Thread QoS set to USER_INTERACTIVE (P-cores)");
+        return;
+    }
+    // setpriority on a thread id changes only that thread on Linux.
+    const auto tid = static_cast<id_t>(::gettid());
+    const int current = getpriority(PRIO_PROCESS, tid);
     rlimit nice_limit{};
-    if (getrlimit(RLIMIT_NICE, &nice_limit) == 0) {
+    int lowest = -20;
+    if (setpriority(PRIO_PROCESS, tid, lowest) == 0) return;
+    if (getrlimit(RLIMIT_NICE, &nice_limit) == 0 && nice_limit.rlim_cur != RLIM_INFINITY) {
         // RLIMIT_NICE n allows nice values down to 20 - n.
-        int lowest = nice_limit.rlim_cur == RLIM_INFINITY ? -20 : 20 - static_cast<int>(nice_limit.rlim_cur);
-        int current = getpriority(PRIO_PROCESS, 0);
-        if (lowest < current && setpriority(PRIO_PROCESS, 0, lowest) == 0) {
-            // setpriority with pid 0 affects only the calling thread on Linux.
-            return;
-        }
+        lowest = 20 - static_cast<int>(nice_limit.rlim_cur);
+        if (lowest < current && setpriority(PRIO_PROCESS, tid, lowest) == 0) return;
     }
     log::warn(kLogTarget, "[Platform] Failed to set thread QoS: {}", result);
 }
