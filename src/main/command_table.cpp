@@ -2,6 +2,7 @@
 
 #include "bridge_spawner/commands.hpp"
 #include "midi/commands.hpp"
+#include "osc_bridge/commands.hpp"
 
 namespace sivra::main {
 
@@ -9,6 +10,7 @@ void register_all_commands(CommandRegistry& registry) {
     register_core_commands(registry);
     bridge_spawner::register_commands(registry);
     midi::register_commands(registry);
+    osc_bridge::register_commands(registry);
 }
 
 } // namespace sivra::main
