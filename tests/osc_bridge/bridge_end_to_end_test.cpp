@@ -201,6 +201,21 @@ TEST_F(BridgeEndToEnd, StopThenStartServesAgainAndKeepsTheBlackoutBelief) {
     EXPECT_TRUE(host.wait_for("[OSC Bridge] Lights ON", 2s));
 }
 
+TEST_F(BridgeEndToEnd, AfterAStopConnectedClientsAreStillServedButNoNewOneIsAccepted) {
+    start_and_wait();
+    UdpTestReceiver receiver;
+    WsTestClient client;
+    connect(client);
+    aim(client, receiver);
+    host.call(next_id++, "stop_osc_bridge");
+    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", 2s));
+
+    client.send_text(kEnergy50);
+    EXPECT_FALSE(receiver.receive_through("/live/1/variance", 2s).empty());
+    WsTestClient late;
+    EXPECT_EQ(late.connect(kPort), boost::asio::error::connection_refused);
+}
+
 TEST_F(BridgeEndToEnd, APortHeldElsewhereEndsTheRunAndClearsTheFlag) {
     const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
