@@ -130,6 +130,33 @@ TEST_F(BridgeEndToEnd, EnergyBecomesByteExactDatagramsAndARefusedConfigChangesNo
     EXPECT_EQ(client.last_pong, "are you there");
 }
 
+TEST_F(BridgeEndToEnd, ANamedTargetIsLookedUpForIPv4AndUsed) {
+    start_and_wait();
+    UdpTestReceiver receiver;
+    WsTestClient client;
+    connect(client);
+    client.send_text(R"({"type":"config","oscIp":"localhost","oscPort":)" + std::to_string(receiver.port()) + "}");
+    // The look-up runs beside the messages; until it answers, datagrams are dropped.
+    bool arrived = false;
+    for (int i = 0; i < 40 && !arrived; ++i) {
+        client.send_text(kEnergy50);
+        arrived = !receiver.receive_through("/live/1/variance", 50ms).empty();
+    }
+    EXPECT_TRUE(arrived);
+}
+
+TEST_F(BridgeEndToEnd, AConnectionDroppedWithoutCloseEndsSilentlyWithoutBlackout) {
+    start_and_wait();
+    UdpTestReceiver receiver;
+    WsTestClient client;
+    connect(client);
+    aim(client, receiver);
+    client.drop();
+    EXPECT_FALSE(receiver.receive(500ms).has_value());
+    EXPECT_EQ(host.count("[OSC Bridge] WebSocket error"), 0u);
+    EXPECT_EQ(host.count("[OSC Bridge] Client disconnected"), 0u);
+}
+
 TEST_F(BridgeEndToEnd, ForeignOriginsAreRefusedAndTheApplicationsOwnAccepted) {
     start_and_wait();
     for (const char* foreign : {"http://evil.example", "null"}) {
@@ -216,23 +243,53 @@ TEST_F(BridgeEndToEnd, AfterAStopConnectedClientsAreStillServedButNoNewOneIsAcce
     EXPECT_EQ(late.connect(kPort), boost::asio::error::connection_refused);
 }
 
-TEST_F(BridgeEndToEnd, APortHeldElsewhereEndsTheRunAndClearsTheFlag) {
-    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(kPort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int on = 1; // connections of earlier tests may linger in TIME_WAIT
-    ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
+// Holds 127.0.0.1:9998 the way another program would.
+class PortHolder {
+public:
+    PortHolder() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(kPort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int on = 1; // connections of earlier tests may linger in TIME_WAIT
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 1) == 0;
+    }
+    ~PortHolder() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
 
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+TEST_F(BridgeEndToEnd, APortHeldElsewhereEndsTheRunAndClearsTheFlag) {
+    PortHolder holder;
+    ASSERT_TRUE(holder.held());
     EXPECT_NE(host.call(next_id++, "start_osc_bridge").find(kStarted), std::string::npos);
     ASSERT_TRUE(host.wait_for("[OSC Bridge] Error: Failed to bind port 9998: ", 5s));
     ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", 2s));
     EXPECT_NE(host.call(next_id++, "is_osc_bridge_running").find(R"("ok":false)"), std::string::npos);
-    ::close(holder);
+    holder.release();
     start_and_wait(); // the flag is free for a new run
+}
+
+TEST_F(BridgeEndToEnd, ARunThatFailsToBindLeavesANewerRunAlone) {
+    PortHolder holder;
+    ASSERT_TRUE(holder.held());
+    host.call(next_id++, "start_osc_bridge"); // waits for the port
+    host.call(next_id++, "stop_osc_bridge");
+    ASSERT_NE(host.call(next_id++, "start_osc_bridge").find(kStarted), std::string::npos);
+    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", 2s)); // the first run gives up
+    holder.release();
+    ASSERT_TRUE(host.wait_for(kListening, 2s)); // the second run binds once the port is free
+    EXPECT_NE(host.call(next_id++, "is_osc_bridge_running").find(R"("ok":true)"), std::string::npos);
+    EXPECT_EQ(host.count("[OSC Bridge] Stopped"), 1u);
 }
 
 } // namespace
