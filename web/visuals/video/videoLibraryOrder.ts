@@ -1,4 +1,5 @@
 // Display order and folder filtering of the library as the panel shows it.
+import { defaultVideoFile } from '../visualizerParams';
 
 export interface OrderedVideo {
   folder: string;
@@ -6,7 +7,6 @@ export interface OrderedVideo {
   path: string;
 }
 
-export const defaultVideoFile = 'tavrilume-girl.mp4';
 
 const collator = new Intl.Collator();
 
