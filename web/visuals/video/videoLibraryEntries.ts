@@ -1,11 +1,9 @@
 // How one manifest line becomes a library entry. The manifest lists paths relative to the
 // library folder with "/" separators; only the first segment counts as the folder.
 
-export interface LibraryEntry {
-  filename: string;
-  folder: string;
-  path: string;
-}
+import type { VideoEntry } from '../../library/records';
+
+export type LibraryEntry = VideoEntry;
 
 export function libraryEntryForPath(path: string): LibraryEntry {
   const last = path.lastIndexOf('/');
