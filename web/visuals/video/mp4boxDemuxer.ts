@@ -1,4 +1,4 @@
-import { createFile, DataStream, MP4BoxBuffer, Endianness } from 'mp4box';
+import { createFile, DataStream, MP4BoxBuffer, Endianness, type Movie } from 'mp4box';
 import type { DemuxedMovie, DemuxedSample, DemuxerFile, DemuxerModule } from './demuxer';
 
 // mp4box behind the player's demuxer interface. Imported only through the player's
@@ -19,8 +19,25 @@ function boxPayload(box: ConfigBox): Uint8Array {
   return new Uint8Array(stream.buffer as ArrayBuffer, 8);
 }
 
+function movieOf(info: Movie): DemuxedMovie {
+  return {
+    duration: info.duration,
+    timescale: info.timescale,
+    tracks: info.tracks.map((t) => ({
+      id: t.id,
+      type: t.type ?? (t.video ? 'video' : undefined),
+      codec: t.codec,
+      timescale: t.timescale,
+      width: t.video?.width ?? t.track_width,
+      height: t.video?.height ?? t.track_height,
+    })),
+  };
+}
+
 function wrap(): DemuxerFile {
-  const file = createFile();
+  // Keep the media data: samples are extracted only after the header has been read and the
+  // decoder configured, by which time the demuxer would otherwise have dropped it.
+  const file = createFile(true);
   const adapter: DemuxerFile = {
     appendFile(buffer) {
       file.appendBuffer(MP4BoxBuffer.fromArrayBuffer(buffer, 0), true);
@@ -39,7 +56,7 @@ function wrap(): DemuxerFile {
       return undefined;
     },
   };
-  file.onReady = (info) => adapter.onReady?.(info as unknown as DemuxedMovie);
+  file.onReady = (info) => adapter.onReady?.(movieOf(info));
   file.onError = (module, message) => adapter.onError?.(module, message);
   file.onSamples = (id, user, samples) => adapter.onSamples?.(id, user, samples as unknown as DemuxedSample[]);
   return adapter;

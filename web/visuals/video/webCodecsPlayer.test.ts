@@ -17,8 +17,12 @@ class FakeFrame {
 
 class FakeDecoder {
   static supported = true;
+  static hardwareOnly = false;
   static instances: FakeDecoder[] = [];
-  static isConfigSupported = vi.fn(async () => ({ supported: FakeDecoder.supported }));
+  static configs: { hardwareAcceleration?: string }[] = [];
+  static isConfigSupported = vi.fn(async (config: { hardwareAcceleration?: string }) => ({
+    supported: FakeDecoder.supported && !(FakeDecoder.hardwareOnly && config.hardwareAcceleration === 'prefer-hardware'),
+  }));
   state: 'unconfigured' | 'configured' | 'closed' = 'unconfigured';
   chunks: { type: string; timestamp: number; duration: number }[] = [];
   outputs: FakeFrame[] = [];
@@ -26,7 +30,8 @@ class FakeDecoder {
   constructor(private readonly init: { output(f: FakeFrame): void; error(e: unknown): void }) {
     FakeDecoder.instances.push(this);
   }
-  configure() {
+  configure(config: { hardwareAcceleration?: string }) {
+    FakeDecoder.configs.push({ ...config });
     this.state = 'configured';
   }
   decode(chunk: { type: string; timestamp: number; duration: number }) {
@@ -106,7 +111,9 @@ function fakeDemuxer(behaviour: FileBehaviour) {
 
 function harness(behaviour: FileBehaviour = {}, response: Response = new Response(new ArrayBuffer(16))) {
   FakeDecoder.instances = [];
+  FakeDecoder.configs = [];
   FakeDecoder.supported = true;
+  FakeDecoder.hardwareOnly = false;
   let now = 1000;
   let pending: (() => void) | null = null;
   const drawn: number[] = [];
@@ -225,6 +232,16 @@ describe('createWebCodecsPlayer', () => {
     player.destroy();
     expect(h.decoder().state).toBe('closed');
     expect(h.decoder().outputs.every((f) => f.closed)).toBe(true);
+  });
+
+  it('asks for hardware decoding first and settles for software where there is none', async () => {
+    const h = harness();
+    FakeDecoder.hardwareOnly = true;
+    await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
+    expect(FakeDecoder.configs[0].hardwareAcceleration).toBe('no-preference');
+    const h2 = harness();
+    await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h2.deps);
+    expect(FakeDecoder.configs[0].hardwareAcceleration).toBe('prefer-hardware');
   });
 
   it('calls onReady once, then reports a later decoder error for fallback', async () => {

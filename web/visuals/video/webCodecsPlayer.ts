@@ -309,7 +309,13 @@ export async function createWebCodecsPlayer(
         const description = file.codecDescription(track.id);
         if (description) config.description = description;
 
-        const support = await deps.VideoDecoder.isConfigSupported(config);
+        // Some engines read "prefer-hardware" as "hardware only" and refuse the file where
+        // no hardware decoder exists; software decoding is then still better than none.
+        let support = await deps.VideoDecoder.isConfigSupported(config);
+        if (!support.supported) {
+          config.hardwareAcceleration = 'no-preference';
+          support = await deps.VideoDecoder.isConfigSupported(config);
+        }
         if (!support.supported) throw new Error(`Video codec ${track.codec} is not supported`);
         if (destroyed) return;
 
@@ -329,6 +335,9 @@ export async function createWebCodecsPlayer(
 
         file.setExtractionOptions(track.id, null, { nbSamples: Infinity });
         file.start();
+        // The whole file is already in: flushing hands over every sample at once instead of
+        // waiting for a batch size that an unlimited extraction never reaches.
+        file.flush();
 
         canvas.readyState = 4;
         lastTick = deps.now();
