@@ -59,6 +59,9 @@ export async function launchBrowser() {
 function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
   const frameMs = 1000 / 60;
   let now = 0;
+  const realNow = performance.now.bind(performance);
+  // Real time spent running each frame's callbacks, for the frame-time benchmark.
+  window.__frameCosts = [];
   let nextId = 1;
   let queue = new Map();
   performance.now = () => now;
@@ -85,7 +88,9 @@ function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
       }
       const due = queue;
       queue = new Map();
+      const start = realNow();
       for (const cb of due.values()) cb(now);
+      window.__frameCosts.push(realNow() - start);
     }
     return now;
   };
