@@ -118,7 +118,9 @@ export function stepCameraRig(s: CameraRigState, i: CameraRigInput, currentFov: 
   const Fx = s.follow[0].value;
   const Fy = s.follow[1].value;
   const Fz = s.follow[2].value;
-  const [px, py, pz] = s.position;
+  const px = s.position[0];
+  const py = s.position[1];
+  const pz = s.position[2];
 
   if (!i.cameraRotateAroundVideo) {
     if (i.shaderMode === 'vortex') {
