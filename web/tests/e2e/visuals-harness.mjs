@@ -121,6 +121,8 @@ function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
     label: 'main',
     invoke: async (command, args) => {
       window.__invoked.push([command, args]);
+      if (command === 'list_audio_devices') return [];
+      if (command === 'request_screen_recording_permission') return true;
       return null;
     },
     listen: async (event, handler) => {
@@ -131,6 +133,9 @@ function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
     emit: async () => undefined,
     op: async (area, operation, args) => {
       if (area === 'path' && operation === 'resolve_directory') return `${fakeResources}/${args.path}`;
+      if (area === 'app' && operation === 'version') return '0.1.5';
+      if (area === 'window' && operation === 'is_fullscreen') return false;
+      if (area === 'window' && operation === 'inner_size') return { width: innerWidth, height: innerHeight };
       throw new Error(`operation ${area}:${operation} not allowed for window main`);
     },
     // The resource folder's video library is what the test server serves at /videos.
@@ -150,6 +155,20 @@ export async function openStage(context, baseUrl, { query = '', levels = recorde
     timeout: 30_000,
     polling: 100,
   });
+  return { page, errors };
+}
+
+/** The application's own page, started the way a user starts it. */
+export async function openApp(context, baseUrl, { levels = recordedLevels } = {}) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.addInitScript(pageClockAndHost, { levels, withHost: true, withoutWebCodecs: false });
+  await page.goto(`${baseUrl}/`);
+  const start = page.getByRole('button', { name: 'Start My Visuals' });
+  await start.waitFor({ timeout: 30_000 });
+  await start.click();
+  await page.waitForFunction(() => document.querySelector('[data-testid="cover"]') === null, null, { timeout: 30_000, polling: 100 });
   return { page, errors };
 }
 

@@ -17,7 +17,7 @@ export interface SceneRootProps {
   audioState: AudioState | null;
   imageUrl?: string | null;
   onEnergyUpdate?: (report: unknown) => void;
-  onParamUpdate?: (key: keyof VisualizerParams, value: unknown) => void;
+  onParamUpdate?: <K extends keyof VisualizerParams>(key: K, value: VisualizerParams[K]) => void;
   beatMode?: string;
   ndiActive?: boolean;
   onNdiCapture?: () => void;
