@@ -65,6 +65,9 @@ function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
   let nextId = 1;
   let queue = new Map();
   performance.now = () => now;
+  const realRaf = window.requestAnimationFrame.bind(window);
+  // Resolves on the browser's own next frame: by then the GPU side has taken the last one.
+  window.__realFrame = () => new Promise((resolve) => realRaf(() => resolve()));
   window.requestAnimationFrame = (cb) => {
     const id = nextId++;
     queue.set(id, cb);
@@ -159,8 +162,9 @@ export async function openStage(context, baseUrl, { query = '', levels = recorde
 }
 
 /** The application's own page, started the way a user starts it. */
-export async function openApp(context, baseUrl, { levels = recordedLevels } = {}) {
+export async function openApp(context, baseUrl, { levels = recordedLevels, size } = {}) {
   const page = await context.newPage();
+  if (size) await page.setViewportSize(size);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.addInitScript(pageClockAndHost, { levels, withHost: true, withoutWebCodecs: false });

@@ -165,6 +165,11 @@ describe('createWebCodecsPlayer', () => {
     // ... but the frame shown is the one at 1.0 s.
     expect(h.drawn).toEqual([1_000_000]);
     expect(player.canvas.currentTime).toBeCloseTo(1.01, 6);
+    // The same picture again is neither drawn nor counted as a change of the canvas.
+    const draws = player.canvas.drawCount;
+    h.frame(5);
+    expect(h.drawn).toEqual([1_000_000]);
+    expect(player.canvas.drawCount).toBe(draws);
   });
 
   it('closes every skipped frame and keeps only the drawn one and those ahead', async () => {

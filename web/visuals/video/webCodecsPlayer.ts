@@ -25,6 +25,8 @@ export interface PlayerCanvas extends HTMLCanvasElement {
   duration: number;
   readyState: number;
   paused: boolean;
+  /** Counts the pictures drawn, so texture users can skip uploading an unchanged canvas. */
+  drawCount: number;
   __webcodecs?: WebCodecsControls;
 }
 
@@ -104,6 +106,7 @@ function makeCanvas(deps: PlayerDeps): PlayerCanvas {
   canvas.duration = 0;
   canvas.readyState = 0;
   canvas.paused = true;
+  canvas.drawCount = 0;
   return canvas;
 }
 
@@ -191,6 +194,7 @@ export async function createWebCodecsPlayer(
     if (frame !== lastDrawn) {
       ctx?.drawImage(frame, 0, 0);
       lastDrawn = frame;
+      canvas.drawCount++;
     }
     // Frames before the drawn one were skipped or are past, and anything more than 2 s
     // behind the position is stale: give them back to the decoder.

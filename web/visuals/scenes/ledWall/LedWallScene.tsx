@@ -70,6 +70,7 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
     limits: { maxWidth: 0, maxHeight: 0, maxSize: 0 } as ScreenLimits,
     dims: { width: 0, height: 0 } as ScreenDimensions,
     texture: null as Texture | null,
+    uploadedDraw: -1,
     wasPaused: params.videoPaused,
   });
 
@@ -94,6 +95,7 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
     texture.wrapS = RepeatWrapping;
     texture.wrapT = ClampToEdgeWrapping;
     s.texture = texture;
+    s.uploadedDraw = -1;
     u.uVideoTexture.value = texture;
     const readAspect = () => {
       if (sharedVideo.videoWidth > 0 && sharedVideo.videoHeight > 0) {
@@ -167,7 +169,11 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
     }
 
     const v = videoMaterial.uniforms;
-    if (s.texture && sharedVideo && isPlayerCanvas(sharedVideo)) s.texture.needsUpdate = true;
+    // A player canvas changes only when the player draws; upload it then, not every frame.
+    if (s.texture && sharedVideo && isPlayerCanvas(sharedVideo) && sharedVideo.drawCount !== s.uploadedDraw) {
+      s.uploadedDraw = sharedVideo.drawCount;
+      s.texture.needsUpdate = true;
+    }
     v.uTime.value = t;
     v.uEnergy.value = E;
     v.uBass.value = B;
