@@ -14,6 +14,7 @@ import {
   BACKDROP_Z,
   createBounce,
   orDefault,
+  rememberScales,
   screenDimensions,
   screenLimits,
   stepBounce,
@@ -121,9 +122,7 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
     s.wasPaused = p.videoPaused;
     if (!sharedVideo || wasPaused === p.videoPaused) return;
     if (p.videoPaused) {
-      if (p.videoScale > 0.1) s.remembered.scale = p.videoScale;
-      if (p.videoWidthScale > 0.1) s.remembered.width = p.videoWidthScale;
-      if (p.videoHeightScale > 0.1) s.remembered.height = p.videoHeightScale;
+      rememberScales(s.remembered, p.videoScale, p.videoWidthScale, p.videoHeightScale);
     } else {
       s.size.velocity = 0;
       autoPause.reset();
@@ -142,11 +141,7 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
     const t = clock.elapsedTime;
     const now = performance.now();
 
-    if (!p.videoPaused) {
-      if (p.videoScale > 0.1) s.remembered.scale = p.videoScale;
-      if (p.videoWidthScale > 0.1) s.remembered.width = p.videoWidthScale;
-      if (p.videoHeightScale > 0.1) s.remembered.height = p.videoHeightScale;
-    }
+    if (!p.videoPaused) rememberScales(s.remembered, p.videoScale, p.videoWidthScale, p.videoHeightScale);
     const widthScale = s.remembered.width;
     const heightScale = s.remembered.height;
 

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { advanceSpring } from '../../scene/spring';
 import {
   createBounce,
+  rememberScales,
   screenDimensions,
   screenLimits,
   stepBounce,
@@ -106,6 +107,16 @@ describe('LED wall zoom and bounce', () => {
     const b = createBounce();
     expect(stepBounce(b, 1000, true, false, 0)).toBe(1);
     expect(b.lastKickMs).toBe(0);
+  });
+});
+
+describe('remembered sizes', () => {
+  it('a stop (scale 0) and a play bring the screen back at its previous size', () => {
+    const r = { scale: 2, width: 1, height: 1 };
+    rememberScales(r, 3.5, 1.5, 0.8);
+    rememberScales(r, 0, 1.5, 0.8); // stop: scale 0
+    rememberScales(r, 0.1, 0.05, 0.8);
+    expect(r).toEqual({ scale: 3.5, width: 1.5, height: 0.8 });
   });
 });
 

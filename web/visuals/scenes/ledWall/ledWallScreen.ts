@@ -129,3 +129,19 @@ export function stepBounce(
   }
   return enabled ? (b.small ? 0.7 : 1) * (1 + 0.3 * b.pulse) : 1;
 }
+
+export interface RememberedScales {
+  scale: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * Keeps the last usable sizes: a value of 0.1 or less (a stop sets the scale to 0) never
+ * replaces the remembered one, so playing again brings the screen back at its size.
+ */
+export function rememberScales(r: RememberedScales, scale: number, width: number, height: number): void {
+  if (scale > 0.1) r.scale = scale;
+  if (width > 0.1) r.width = width;
+  if (height > 0.1) r.height = height;
+}
