@@ -5,6 +5,13 @@ import { flush, render, type Rendered } from '../testing/renderHook';
 import { createFakeHost, type FakeHost } from '../testing/fakeHost';
 import { FakeStream, FakeTrack } from '../testing/fakeMedia';
 
+// jsdom has no WebGL; the scene has its own tests in a real browser.
+vi.mock('../visuals/scene/SceneRoot', () => ({ SceneRoot: () => null }));
+// The library's manifest request would mix with the fetches these tests count.
+vi.mock('../visuals/video/useVideoLibrary', () => ({
+  useVideoLibrary: () => ({ libraryPaths: [], videoRootRef: { current: '/videos' } }),
+}));
+
 // A fresh database and fresh module state (the lazily opened store) for every test.
 async function loadApp() {
   globalThis.indexedDB = new IDBFactory();

@@ -4,6 +4,8 @@ import { useAppSettings } from '../library/useAppSettings';
 import { useParamsPersistence } from '../visuals/storedParams';
 import { themeCatalog, type ThemeDefinition } from '../visuals/themes';
 import { defaultVisualizerParams, type VisualizerParams } from '../visuals/visualizerParams';
+import { SceneRoot } from '../visuals/scene/SceneRoot';
+import { useVideoLibrary } from '../visuals/video/useVideoLibrary';
 import { CornerLogo } from './CornerLogo';
 import { isNativeHost } from './host';
 import { NotificationToast } from './NotificationToast';
@@ -34,15 +36,14 @@ export function App() {
   const videoPausedRef = useRef(params.videoPaused);
   videoPausedRef.current = params.videoPaused;
   const themesRef = useRef<readonly ThemeDefinition[]>(themeCatalog);
-  // Filled by the video library once it is hosted here; empty means arrow keys step nothing.
-  const [libraryPaths] = useState<readonly string[]>([]);
-  const libraryPathsRef = useRef(libraryPaths);
-  libraryPathsRef.current = libraryPaths;
-  const videoRootRef = useRef('');
-
   const setParam = useCallback(<K extends keyof VisualizerParams>(key: K, value: VisualizerParams[K]) => {
     setParams((p) => ({ ...p, [key]: value }));
   }, []);
+
+  const library = useVideoLibrary((url) => setParam('videoUrl', url));
+  const { libraryPaths, videoRootRef } = library;
+  const libraryPathsRef = useRef<readonly string[]>(libraryPaths);
+  libraryPathsRef.current = libraryPaths;
 
   const { audioState, initAudio } = useAudioInput();
   const appSettings = useAppSettings();
@@ -97,7 +98,9 @@ export function App() {
       data-params-loaded={paramsLoaded}
     >
       {!started && <div className="fixed inset-0 z-[45] bg-black" data-testid="cover" />}
-      <div className="absolute inset-0 z-0" data-testid="scene-container" />
+      <div className="absolute inset-0 z-0" data-testid="scene-container">
+        <SceneRoot params={params} audioState={audioState} onParamUpdate={setParam} beatMode="on" />
+      </div>
       {!started && <StartScreen onStart={() => void initAudio()} />}
       {notice !== null && <NotificationToast text={notice} />}
       {started && <CornerLogo />}

@@ -1,0 +1,89 @@
+import { useState } from 'react';
+import { Canvas } from '@react-three/fiber';
+import { OrbitControls } from '@react-three/drei';
+import { AudioEngineProvider } from '../../audio/AudioEngineProvider';
+import type { AudioState } from '../../audio/types';
+import type { VisualizerParams } from '../visualizerParams';
+import { QualityPresets } from '../qualityPresets';
+import { LedWallScene } from '../scenes/ledWall/LedWallScene';
+import { CameraRig } from './CameraRig';
+import { ModelTravelGroup } from './ModelTravelGroup';
+import { NdiCaptureTap } from './NdiCaptureTap';
+import { scenePixelRatio } from './scenePixelRatio';
+import { useSharedVideo } from './useSharedVideo';
+
+export interface SceneRootProps {
+  params: VisualizerParams;
+  audioState: AudioState | null;
+  imageUrl?: string | null;
+  onEnergyUpdate?: (report: unknown) => void;
+  onParamUpdate?: <K extends keyof VisualizerParams>(key: K, value: VisualizerParams[K]) => void;
+  beatMode?: string;
+  ndiActive?: boolean;
+  onNdiCapture?: () => void;
+}
+
+const CAMERA = { fov: 60, near: 0.1, far: 1000, position: [0, 2, 8] as [number, number, number] };
+const PERFORMANCE = { min: 0.5, max: 1, debounce: 200 };
+const CANVAS_STYLE = { position: 'fixed', inset: 0, width: '100%', height: '100%' } as const;
+
+/** The full-window 3D canvas behind the interface, with the mode scene the settings choose. */
+export function SceneRoot(props: SceneRootProps) {
+  const { params, audioState, ndiActive = false, onNdiCapture, onParamUpdate } = props;
+  const mode = params.shaderMode;
+
+  // The context's settings are fixed when the canvas is created; later preset changes only
+  // reach the pixel ratio.
+  const [gl] = useState(() => ({
+    antialias: QualityPresets[params.performancePreset]?.antialias ?? false,
+    powerPreference: 'high-performance' as const,
+    alpha: false,
+    stencil: false,
+    depth: true,
+    preserveDrawingBuffer: true,
+    failIfMajorPerformanceCaveat: false,
+    logarithmicDepthBuffer: false,
+    precision: 'highp' as const,
+  }));
+  const dpr = scenePixelRatio(window.devicePixelRatio || 1, params.performancePreset, ndiActive);
+
+  const sharedVideo = useSharedVideo(params.videoUrl, params.videoPaused);
+
+  return (
+    <Canvas
+      style={CANVAS_STYLE}
+      camera={CAMERA}
+      dpr={dpr}
+      gl={gl}
+      frameloop="always"
+      performance={PERFORMANCE}
+      onCreated={({ camera }) => camera.lookAt(0, 0, 0)}
+    >
+      <color attach="background" args={['#000']} />
+      <fog attach="fog" args={['#000000', 1, 25]} />
+      {ndiActive && onNdiCapture && <NdiCaptureTap onCapture={onNdiCapture} />}
+      <AudioEngineProvider
+        audioState={audioState}
+        beatInMeasure={0}
+        isPlaying
+        sensitivity={params.audioSensitivity}
+        fullnessWeight={params.fullnessWeight}
+        nrgGain={params.nrgGain}
+        beatSensitivity={params.beatSensitivity}
+      >
+        <ambientLight intensity={0.2} color="#110033" />
+        <directionalLight position={[5, 10, 5]} intensity={1.5} color="#ff00aa" />
+        <directionalLight position={[-5, -5, 0]} intensity={1} color="#00aaff" />
+        <CameraRig params={params} />
+        <ModelTravelGroup params={params}>
+          {mode === 'ledWall' && (
+            <LedWallScene params={params} sharedVideo={sharedVideo} audioState={audioState} onParamUpdate={onParamUpdate} />
+          )}
+        </ModelTravelGroup>
+        {!params.cameraRotateAroundVideo && mode !== 'tunnel' && mode !== 'ledWall' && (
+          <OrbitControls enableZoom enablePan={false} enableDamping maxPolarAngle={Math.PI} minDistance={2} maxDistance={20} target={[0, 0, 0]} />
+        )}
+      </AudioEngineProvider>
+    </Canvas>
+  );
+}
