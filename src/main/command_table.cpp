@@ -3,6 +3,7 @@
 #include "audio/commands.hpp"
 #include "bridge_spawner/commands.hpp"
 #include "midi/commands.hpp"
+#include "ndi/commands.hpp"
 
 namespace sivra::main {
 
@@ -11,6 +12,7 @@ void register_all_commands(CommandRegistry& registry) {
     bridge_spawner::register_commands(registry);
     midi::register_commands(registry);
     audio::register_commands(registry);
+    ndi::register_commands(registry);
 }
 
 } // namespace sivra::main
