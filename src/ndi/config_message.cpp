@@ -7,7 +7,8 @@ namespace {
 // A non-negative JSON integer, cut to its low 32 bits; fractions, negatives and texts are not.
 std::optional<std::uint32_t> low_bits(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
-    if (it == object.end() || !it->is_number_unsigned()) return std::nullopt;
+    if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+    if (!it->is_number_unsigned() && it->get<std::int64_t>() < 0) return std::nullopt;
     return static_cast<std::uint32_t>(it->get<std::uint64_t>());
 }
 } // namespace

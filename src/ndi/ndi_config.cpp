@@ -24,7 +24,9 @@ std::string field_text(const CommandArgs& args, std::string_view key, const char
 }
 
 std::uint32_t field_u32(const CommandArgs& args, std::string_view key, const char* field, const nlohmann::json& v) {
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
+    if (v.is_number_integer() && v.get<std::int64_t>() >= 0 &&
+        (v.is_number_unsigned() ? v.get<std::uint64_t>() : static_cast<std::uint64_t>(v.get<std::int64_t>())) <=
+            std::numeric_limits<std::uint32_t>::max())
         return static_cast<std::uint32_t>(v.get<std::uint64_t>());
     args.invalid(key, fmt::format("invalid value: {}, expected u32 for `{}` of {}", json_kind(v), field, kRecord));
 }
