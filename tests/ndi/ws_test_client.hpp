@@ -71,6 +71,12 @@ public:
         return ec;
     }
 
+    // Sends later messages in WebSocket frames of at most `bytes` bytes.
+    void fragment(std::size_t bytes) {
+        ws_.auto_fragment(true);
+        ws_.write_buffer_bytes(bytes);
+    }
+
     void close() {
         boost::system::error_code ec;
         ws_.close(boost::beast::websocket::close_code::normal, ec);
