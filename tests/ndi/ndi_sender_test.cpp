@@ -15,6 +15,11 @@
 using namespace sivra;
 using sivra::test::fake_ndi;
 
+namespace {
+// CTest sets the runtime folder; a direct run of this program gets it here.
+const bool runtime_folder_set = setenv("NDI_RUNTIME_DIR_V6", FAKE_NDI_DIR, 0) == 0;
+} // namespace
+
 TEST(NdiSender, IsCreatedOnceAndAReusedSenderMarksTheOutputActive) {
     test::LogCapture log;
     NDI_ACTIVE.store(false);
