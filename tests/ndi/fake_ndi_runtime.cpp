@@ -1,6 +1,7 @@
 // Stand-in for the NDI runtime, built as libndi.so.6 in a folder of its own. Environment:
 //   FAKE_NDI_FAIL_INITIALIZE=1  initialize answers false
 //   FAKE_NDI_LOG=<file>         one line per call, for tests that drive another process
+//   FAKE_NDI_KEEP=0             count frames without keeping copies (benchmarks)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,7 @@ __attribute__((visibility("default"))) void NDIlib_send_send_video_v2(void* inst
     const char* log_path = std::getenv("FAKE_NDI_LOG");
     if (log_path && *log_path) log_frame(f, size);
     if (r.frames.size() >= kKeptFrames) return;
+    if (const char* keep = std::getenv("FAKE_NDI_KEEP"); keep && std::strcmp(keep, "0") == 0) return;
     FakeNdiFrame copy;
     copy.fourcc = f->FourCC;
     copy.xres = f->xres;
