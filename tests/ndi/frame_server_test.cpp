@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "headless_process.hpp"
+#include "support/headless_process.hpp"
 #include "ws_test_client.hpp"
 
 using namespace std::chrono_literals;
@@ -21,9 +21,16 @@ constexpr unsigned short kPort = 9900;
 struct Fixture {
     TempDir dir;
     std::string fake_log = (dir.path() / "fake-ndi.log").string();
-    HeadlessProcess app{SIVRA_HEADLESS_BIN,
-                        {"XDG_DATA_HOME=" + dir.path().string(), std::string("NDI_RUNTIME_DIR_V6=") + FAKE_NDI_DIR,
-                         "FAKE_NDI_LOG=" + fake_log}};
+    HeadlessProcess app{sivra::test::HeadlessOptions{
+        SIVRA_HEADLESS_PATH, {}, {{"NDI_RUNTIME_DIR_V6", FAKE_NDI_DIR}, {"FAKE_NDI_LOG", fake_log}}}};
+
+    std::size_t count_lines_with(const std::string& text) const {
+        std::size_t n = 0;
+        for (auto& l : app.lines()) n += l.find(text) != std::string::npos;
+        return n;
+    }
+    // Lets lines already on their way arrive.
+    void settle() { std::this_thread::sleep_for(200ms); }
 
     std::vector<std::string> fake_lines() const {
         std::ifstream in(fake_log);
@@ -80,14 +87,14 @@ TEST(FrameServer, StartStopAndRestartReuseTheSender) {
     auto stopped = f.app.call("stop_ndi_server");
     EXPECT_TRUE(stopped["ok"].is_null()) << stopped.dump();
     EXPECT_TRUE(f.app.wait_for_text("[NDI] Native NDI server stopped", 1s));
-    EXPECT_EQ(f.app.count_lines_with("[NDI] WebSocket server shutting down"), 0u);
+    EXPECT_EQ(f.count_lines_with("[NDI] WebSocket server shutting down"), 0u);
 
     f.start_and_wait_ready();
     auto again = f.app.call("start_ndi_server");
     EXPECT_EQ(again["ok"]["type"], "status") << again.dump();
     EXPECT_TRUE(f.app.wait_for_text("[NDI] Server already running", 1s));
-    f.app.drain(200);
-    EXPECT_EQ(f.app.count_lines_with("[NDI] WebSocket server listening on ws://localhost:9900"), 1u);
+    f.settle();
+    EXPECT_EQ(f.count_lines_with("[NDI] WebSocket server listening on ws://localhost:9900"), 1u);
 
     WsTestClient client;
     ASSERT_FALSE(client.connect(kPort));
@@ -105,8 +112,8 @@ TEST(FrameServer, StartStopAndRestartReuseTheSender) {
     EXPECT_NE(f.app.call("get_ndi_status")["ok"]["ndiActive"], true);
 
     f.start_and_wait_ready();
-    EXPECT_EQ(f.app.count_lines_with("[NDI] WebSocket server listening on ws://localhost:9900"), 2u);
-    EXPECT_EQ(f.app.count_lines_with("[NDI] Sender already initialized"), 1u);
+    EXPECT_EQ(f.count_lines_with("[NDI] WebSocket server listening on ws://localhost:9900"), 2u);
+    EXPECT_EQ(f.count_lines_with("[NDI] Sender already initialized"), 1u);
     EXPECT_EQ(f.fake_count("create name=Tavrilume-SIVRA groups=none clock_video=1 clock_audio=0"), 1u);
     EXPECT_EQ(f.fake_count("create"), 1u);
     EXPECT_EQ(f.app.call("get_ndi_status")["ok"]["ndiActive"], true) << "a reused sender is active again";
@@ -141,8 +148,8 @@ TEST(FrameServer, ClientsStatusOriginsAndLoopbackOnly) {
     EXPECT_GT(std::chrono::steady_clock::now() - after_two, 500ms);
     EXPECT_EQ(third["clients"], 2) << third.dump();
     EXPECT_EQ(third["ndiActive"], true);
-    f.app.drain(100);
-    EXPECT_EQ(f.app.count_lines_with("[NDI] Client connected from 127.0.0.1:"), 3u);
+    f.settle();
+    EXPECT_EQ(f.count_lines_with("[NDI] Client connected from 127.0.0.1:"), 3u);
 
     for (const std::string origin : {"http://evil.example", "null", "http://localhost:3001"}) {
         WsTestClient foreign;
@@ -206,5 +213,5 @@ TEST(FrameServer, MessageLimitCountsFragmentsTogether) {
     while (c.read_text()) { // the server closes; the client answers the close
     }
     EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket error: The WebSocket message exceeded the locally configured limit", 5s));
-    EXPECT_EQ(f.app.count_lines_with("The WebSocket frame exceeded"), 0u);
+    EXPECT_EQ(f.count_lines_with("The WebSocket frame exceeded"), 0u);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "headless_process.hpp"
+#include "support/headless_process.hpp"
 #include "platform/log.hpp"
 
 namespace sivra::test {
