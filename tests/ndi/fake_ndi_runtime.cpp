@@ -2,7 +2,10 @@
 //   FAKE_NDI_FAIL_INITIALIZE=1  initialize answers false
 //   FAKE_NDI_LOG=<file>         one line per call, for tests that drive another process
 //   FAKE_NDI_KEEP=0             count frames without keeping copies (benchmarks)
+//   FAKE_NDI_SEND_DELAY_MS=<n>  each video send takes n ms, like a slow network
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +96,8 @@ __attribute__((visibility("default"))) void* NDIlib_send_create(const SendCreate
 
 __attribute__((visibility("default"))) void NDIlib_send_send_video_v2(void* instance, const VideoFrame* f) {
     if (instance != &instance_token) std::abort();
+    if (const char* delay = std::getenv("FAKE_NDI_SEND_DELAY_MS"); delay && *delay)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
     std::lock_guard lock(record().mutex);
     FakeNdiRecord& r = record();
     r.frames_seen += 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -19,10 +20,17 @@ namespace {
 constexpr unsigned short kPort = 9900;
 
 struct Fixture {
+    explicit Fixture(std::map<std::string, std::string> extra_env = {}) : app(options(std::move(extra_env))) {}
+
+    sivra::test::HeadlessOptions options(std::map<std::string, std::string> env) {
+        env["NDI_RUNTIME_DIR_V6"] = FAKE_NDI_DIR;
+        env["FAKE_NDI_LOG"] = fake_log;
+        return {SIVRA_HEADLESS_PATH, {}, std::move(env)};
+    }
+
     TempDir dir;
     std::string fake_log = (dir.path() / "fake-ndi.log").string();
-    HeadlessProcess app{sivra::test::HeadlessOptions{
-        SIVRA_HEADLESS_PATH, {}, {{"NDI_RUNTIME_DIR_V6", FAKE_NDI_DIR}, {"FAKE_NDI_LOG", fake_log}}}};
+    HeadlessProcess app;
 
     std::size_t count_lines_with(const std::string& text) const {
         std::size_t n = 0;
@@ -214,4 +222,24 @@ TEST(FrameServer, MessageLimitCountsFragmentsTogether) {
     }
     EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket error: The WebSocket message exceeded the locally configured limit", 5s));
     EXPECT_EQ(f.count_lines_with("The WebSocket frame exceeded"), 0u);
+}
+
+TEST(FrameServer, ASlowSendDoesNotStallOtherClients) {
+    // Every send to the runtime takes 3 s; the client that sent waits, the other one does not.
+    Fixture f(std::map<std::string, std::string>{{"FAKE_NDI_SEND_DELAY_MS", "3000"}});
+    f.start_and_wait_ready();
+    WsTestClient sender;
+    WsTestClient watcher;
+    ASSERT_FALSE(sender.connect(kPort));
+    ASSERT_FALSE(watcher.connect(kPort));
+    ASSERT_TRUE(watcher.read_text());
+    ASSERT_TRUE(watcher.read_text());
+    ASSERT_FALSE(sender.send_binary(frame_message(1, 1, 1, {1, 2, 3, 4})));
+    const auto sent_at = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(watcher.read_text());
+    ASSERT_TRUE(watcher.read_text());
+    EXPECT_LT(std::chrono::steady_clock::now() - sent_at, 2600ms) << "status messages waited for the send";
+    EXPECT_EQ(f.fake_count("frame BGRA 1x1"), 0u) << "the send had already returned: nothing was measured";
+    EXPECT_TRUE(f.fake_saw("frame BGRA 1x1", 5s));
 }
