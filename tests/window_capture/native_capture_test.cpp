@@ -2,12 +2,15 @@
 // NDI runtime receiving the pictures. Each test runs in a process of its own under CTest.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <thread>
 
 #include "fake_runtime_access.hpp"
 #include "log_capture.hpp"
 #include "main/command_table.hpp"
 #include "main/process_state.hpp"
+#include "support/headless_process.hpp"
 #include "test_window.hpp"
 #include "xvfb_display.hpp"
 
@@ -130,4 +133,34 @@ TEST_F(NativeCapture, FrameRateZeroIsRefusedAndStartsNothing) {
     EXPECT_EQ(answer.body, "Capture frame rate must be at least 1");
     EXPECT_FALSE(NATIVE_CAPTURE_RUNNING.running());
     EXPECT_EQ(log_.count("[WindowCapture]"), 0u);
+}
+
+TEST_F(NativeCapture, ThroughTheCommandSurfaceWithDefaultSettings) {
+    test::TestWindow window("Tavrilume-Sivra", 320, 180);
+    test::TempDir dir;
+    const std::string fake_log = (dir.path() / "fake-ndi.log").string();
+    test::HeadlessProcess app(test::HeadlessOptions{
+        SIVRA_HEADLESS_PATH, {}, {{"NDI_RUNTIME_DIR_V6", FAKE_NDI_DIR}, {"FAKE_NDI_LOG", fake_log}}});
+    auto started = app.call("start_native_capture_cmd", {{"config", nullptr}});
+    ASSERT_TRUE(started.contains("ok")) << started.dump();
+    EXPECT_EQ(started["ok"]["running"], true);
+    EXPECT_EQ(started["ok"]["available"], true);
+    ASSERT_TRUE(app.wait_for_text("[WindowCapture] Starting native capture @ 1920x1080 60fps", 2s));
+    ASSERT_TRUE(app.wait_for_text("[WindowCapture] Found Tavrilume window: 'Tavrilume-Sivra'", 2s));
+    // The loop reports the pictures it handed on once a second.
+    const std::regex rate_line(R"(\[WindowCapture\] [1-9][0-9]*fps$)");
+    EXPECT_TRUE(app.wait_for([&](const std::string& l) { return std::regex_search(l, rate_line); }, 5s));
+    EXPECT_TRUE(wait_until(
+        [&] {
+            std::ifstream in(fake_log);
+            for (std::string l; std::getline(in, l);)
+                if (l.find("frame BGRA 1920x1080 stride=7680 rate=60/1") != std::string::npos) return true;
+            return false;
+        },
+        5s));
+    auto stopped = app.call("stop_native_capture_cmd");
+    EXPECT_EQ(stopped["ok"]["running"], false);
+    EXPECT_GT(stopped["ok"]["frameCount"].get<int>(), 0);
+    EXPECT_TRUE(app.wait_for_text("[WindowCapture] Native capture stopped", 3s));
+    EXPECT_EQ(app.finish(), 0);
 }
