@@ -3,7 +3,9 @@
 #include "audio/commands.hpp"
 #include "bridge_spawner/commands.hpp"
 #include "midi/commands.hpp"
+#include "ndi/commands.hpp"
 #include "osc_bridge/commands.hpp"
+#include "window_capture/commands.hpp"
 
 namespace sivra::main {
 
@@ -13,6 +15,8 @@ void register_all_commands(CommandRegistry& registry) {
     midi::register_commands(registry);
     audio::register_commands(registry);
     osc_bridge::register_commands(registry);
+    ndi::register_commands(registry);
+    window_capture::register_commands(registry);
 }
 
 } // namespace sivra::main

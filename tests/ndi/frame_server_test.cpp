@@ -1,0 +1,245 @@
+// The frame server driven through sivra-headless, with the stand-in NDI runtime writing what
+// it receives to a file, and WebSocket clients on loopback.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "support/headless_process.hpp"
+#include "ws_test_client.hpp"
+
+using namespace std::chrono_literals;
+using sivra::test::frame_message;
+using sivra::test::HeadlessProcess;
+using sivra::test::TempDir;
+using sivra::test::WsTestClient;
+
+namespace {
+constexpr unsigned short kPort = 9900;
+
+struct Fixture {
+    explicit Fixture(std::map<std::string, std::string> extra_env = {}) : app(options(std::move(extra_env))) {}
+
+    sivra::test::HeadlessOptions options(std::map<std::string, std::string> env) {
+        env["NDI_RUNTIME_DIR_V6"] = FAKE_NDI_DIR;
+        env["FAKE_NDI_LOG"] = fake_log;
+        return {SIVRA_HEADLESS_PATH, {}, std::move(env)};
+    }
+
+    TempDir dir;
+    std::string fake_log = (dir.path() / "fake-ndi.log").string();
+    HeadlessProcess app;
+
+    std::size_t count_lines_with(const std::string& text) const {
+        std::size_t n = 0;
+        for (auto& l : app.lines()) n += l.find(text) != std::string::npos;
+        return n;
+    }
+    // Lets lines already on their way arrive.
+    void settle() { std::this_thread::sleep_for(200ms); }
+
+    std::vector<std::string> fake_lines() const {
+        std::ifstream in(fake_log);
+        std::vector<std::string> out;
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
+    // Waits for a line of the stand-in runtime that contains `text`.
+    bool fake_saw(const std::string& text, std::chrono::milliseconds timeout = 5s) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            for (auto& l : fake_lines())
+                if (l.find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    std::size_t fake_count(const std::string& text) const {
+        std::size_t n = 0;
+        for (auto& l : fake_lines()) n += l.find(text) != std::string::npos;
+        return n;
+    }
+    void start_and_wait_ready() {
+        auto answer = app.call("start_ndi_server");
+        ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+        ASSERT_TRUE(app.wait_for_text("[NDI] NDI sender ready - output visible in OBS/vMix", 5s));
+    }
+};
+
+nlohmann::json status_of(const std::optional<std::string>& text) {
+    if (!text) return nullptr;
+    return nlohmann::json::parse(*text, nullptr, false);
+}
+
+// Where sockets listen on the frame server's port, as /proc/net/tcp tells (hex address:port).
+std::vector<std::string> listeners_on_port() {
+    std::ifstream in("/proc/net/tcp");
+    std::vector<std::string> out;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string sl, local, remote, state;
+        fields >> sl >> local >> remote >> state;
+        if (state == "0A" && local.size() > 5 && local.substr(local.size() - 4) == "26AC") out.push_back(local);
+    }
+    return out;
+}
+} // namespace
+
+TEST(FrameServer, StartStopAndRestartReuseTheSender) {
+    Fixture f;
+    // Stop before any start: null, the stop line, and nothing shut down.
+    auto stopped = f.app.call("stop_ndi_server");
+    EXPECT_TRUE(stopped["ok"].is_null()) << stopped.dump();
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Native NDI server stopped", 1s));
+    EXPECT_EQ(f.count_lines_with("[NDI] WebSocket server shutting down"), 0u);
+
+    f.start_and_wait_ready();
+    auto again = f.app.call("start_ndi_server");
+    EXPECT_EQ(again["ok"]["type"], "status") << again.dump();
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Server already running", 1s));
+    f.settle();
+    EXPECT_EQ(f.count_lines_with("[NDI] WebSocket server listening on ws://localhost:9900"), 1u);
+
+    WsTestClient client;
+    ASSERT_FALSE(client.connect(kPort));
+    ASSERT_TRUE(client.read_text());
+
+    EXPECT_TRUE(f.app.call("stop_ndi_server")["ok"].is_null());
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket server shutting down", 2s));
+    // The stop ends the clients as well, and the port is closed.
+    const auto before = std::chrono::steady_clock::now();
+    std::optional<std::string> last;
+    while (auto t = client.read_text()) last = t;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s) << "the client was not ended by the stop";
+    WsTestClient late;
+    EXPECT_TRUE(late.connect(kPort));
+    EXPECT_NE(f.app.call("get_ndi_status")["ok"]["ndiActive"], true);
+
+    f.start_and_wait_ready();
+    EXPECT_EQ(f.count_lines_with("[NDI] WebSocket server listening on ws://localhost:9900"), 2u);
+    EXPECT_EQ(f.count_lines_with("[NDI] Sender already initialized"), 1u);
+    EXPECT_EQ(f.fake_count("create name=Tavrilume-SIVRA groups=none clock_video=1 clock_audio=0"), 1u);
+    EXPECT_EQ(f.fake_count("create"), 1u);
+    EXPECT_EQ(f.app.call("get_ndi_status")["ok"]["ndiActive"], true) << "a reused sender is active again";
+    WsTestClient reconnect;
+    EXPECT_FALSE(reconnect.connect(kPort));
+    reconnect.close();
+    EXPECT_EQ(f.app.finish(), 0);
+}
+
+TEST(FrameServer, ClientsStatusOriginsAndLoopbackOnly) {
+    Fixture f;
+    f.start_and_wait_ready();
+
+    EXPECT_EQ(listeners_on_port(), std::vector<std::string>{"0100007F:26AC"}) << "listens on 127.0.0.1 only";
+
+    WsTestClient a;
+    WsTestClient b;
+    ASSERT_FALSE(a.connect(kPort));                         // no Origin: not a browser
+    ASSERT_FALSE(b.connect(kPort, "sivra://localhost"));    // the application's own page
+    WsTestClient dev;
+    EXPECT_FALSE(dev.connect(kPort, "http://localhost:3000"));
+    dev.close();
+
+    // Two status messages right after the handshake, then one a second.
+    auto first = status_of(a.read_text());
+    auto second = status_of(a.read_text());
+    const auto after_two = std::chrono::steady_clock::now();
+    EXPECT_LT(after_two - a.connected_at(), 500ms);
+    ASSERT_EQ(first["type"], "status");
+    ASSERT_EQ(second["type"], "status");
+    auto third = status_of(a.read_text());
+    EXPECT_GT(std::chrono::steady_clock::now() - after_two, 500ms);
+    EXPECT_EQ(third["clients"], 2) << third.dump();
+    EXPECT_EQ(third["ndiActive"], true);
+    f.settle();
+    EXPECT_EQ(f.count_lines_with("[NDI] Client connected from 127.0.0.1:"), 3u);
+
+    for (const std::string origin : {"http://evil.example", "null", "http://localhost:3001"}) {
+        WsTestClient foreign;
+        EXPECT_TRUE(foreign.connect(kPort, origin)) << origin;
+        EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket handshake failed: origin '" + origin + "' is not allowed", 2s))
+            << origin;
+    }
+
+    // Settings by text message; frames in every format reach the runtime.
+    ASSERT_FALSE(a.send_text(R"({"type":"config","frameRate":30})"));
+    ASSERT_FALSE(a.send_binary(frame_message(0, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8})));
+    EXPECT_TRUE(f.fake_saw("frame BGRA 2x1 stride=8 rate=30/1 aspect=1.7778 format=1 head=0302010407060508"));
+    ASSERT_FALSE(a.send_text(R"({"type":"config","frameRate":0})"));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Ignoring frame rate 0 in config message; keeping 30fps", 2s));
+    ASSERT_FALSE(b.send_binary(frame_message(1, 1, 2, {9, 8, 7, 6, 5, 4, 3, 2})));
+    EXPECT_TRUE(f.fake_saw("frame BGRA 1x2 stride=4 rate=30/1 aspect=1.7778 format=1 head=0908070605040302"));
+    ASSERT_FALSE(b.send_binary(frame_message(2, 2, 1, {10, 20, 30, 40})));
+    EXPECT_TRUE(f.fake_saw("frame UYVY 2x1 stride=4 rate=30/1 aspect=1.7778 format=1 head=0a141e28"));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Config updated: Tavrilume-SIVRA @ 1920x1080 30fps", 1s));
+
+    // Bad frames are logged and dropped; the connection stays.
+    ASSERT_FALSE(a.send_binary(frame_message(2, 2, 1, std::vector<std::uint8_t>(8, 1))));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Invalid frame: expected 4 bytes, got 8", 2s));
+    ASSERT_FALSE(a.send_binary(frame_message(0, 0, 7, {})));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Invalid frame: expected 0 bytes, got 0", 2s));
+    ASSERT_FALSE(a.send_binary({0, 1, 0, 0, 0, 1, 0, 0}));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Frame too small: 8 bytes", 2s));
+
+    // A 4K UYVY frame fits the limits.
+    ASSERT_FALSE(b.send_binary(frame_message(2, 3840, 2160, std::vector<std::uint8_t>(3840u * 2160u * 2u, 0x80))));
+    EXPECT_TRUE(f.fake_saw("frame UYVY 3840x2160 stride=7680 rate=30/1"));
+
+    // A 4K RGBA frame in one WebSocket frame is over the frame limit: that client alone ends.
+    (void)a.send_binary(frame_message(0, 3840, 2160, std::vector<std::uint8_t>(3840u * 2160u * 4u, 0x10)));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket error: The WebSocket frame exceeded the locally configured limit",
+                                    5s));
+    while (a.read_text()) {
+    }
+    EXPECT_EQ(f.fake_count("3840x2160 stride=15360"), 0u);
+    std::optional<nlohmann::json> status;
+    for (int i = 0; i < 4; ++i) {
+        status = status_of(b.read_text());
+        if ((*status)["clients"] == 1) break;
+    }
+    EXPECT_EQ((*status)["clients"], 1) << status->dump();
+    b.close();
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Client disconnected", 2s));
+}
+
+TEST(FrameServer, MessageLimitCountsFragmentsTogether) {
+    Fixture f;
+    f.start_and_wait_ready();
+    // A client that fragments: 20 MB in 1 MiB frames is one allowed message...
+    WsTestClient c;
+    ASSERT_FALSE(c.connect(kPort));
+    c.fragment(1 << 20);
+    ASSERT_FALSE(c.send_binary(frame_message(1, 2560, 2048, std::vector<std::uint8_t>(2560u * 2048u * 4u, 3))));
+    EXPECT_TRUE(f.fake_saw("frame BGRA 2560x2048 stride=10240"));
+    // ...and more than 64 MiB in such frames is not.
+    (void)c.send_binary(std::vector<std::uint8_t>((64u << 20) + 1, 1));
+    while (c.read_text()) { // the server closes; the client answers the close
+    }
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket error: The WebSocket message exceeded the locally configured limit", 5s));
+    EXPECT_EQ(f.count_lines_with("The WebSocket frame exceeded"), 0u);
+}
+
+TEST(FrameServer, ASlowSendDoesNotStallOtherClients) {
+    // Every send to the runtime takes 3 s; the client that sent waits, the other one does not.
+    Fixture f(std::map<std::string, std::string>{{"FAKE_NDI_SEND_DELAY_MS", "3000"}});
+    f.start_and_wait_ready();
+    WsTestClient sender;
+    WsTestClient watcher;
+    ASSERT_FALSE(sender.connect(kPort));
+    ASSERT_FALSE(watcher.connect(kPort));
+    ASSERT_TRUE(watcher.read_text());
+    ASSERT_TRUE(watcher.read_text());
+    ASSERT_FALSE(sender.send_binary(frame_message(1, 1, 1, {1, 2, 3, 4})));
+    const auto sent_at = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(watcher.read_text());
+    ASSERT_TRUE(watcher.read_text());
+    EXPECT_LT(std::chrono::steady_clock::now() - sent_at, 2600ms) << "status messages waited for the send";
+    EXPECT_EQ(f.fake_count("frame BGRA 1x1"), 0u) << "the send had already returned: nothing was measured";
+    EXPECT_TRUE(f.fake_saw("frame BGRA 1x1", 5s));
+}
