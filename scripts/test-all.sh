@@ -53,7 +53,7 @@ fi
 echo "=== Front-end unit tests (Vitest) ==="
 (cd web && npx vitest run --reporter=default --passWithNoTests) 2>&1 | tee /tmp/sivra-vitest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-if line=$(grep -E '^ +Tests +' /tmp/sivra-vitest.log | tail -1); then
+if line=$(sed 's/\x1b\[[0-9;]*m//g' /tmp/sivra-vitest.log | grep -E '^ +Tests +' | tail -1); then
   p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
   f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
   count "${p:-0}" "${f:-0}"
