@@ -1,6 +1,19 @@
 #include "main/app_context.hpp"
 
+#include <algorithm>
+
 namespace sivra::main {
+
+const EmbeddedAsset* AssetMap::find(std::string_view path) const {
+    const EmbeddedAsset* end = entries + count;
+    const EmbeddedAsset* it =
+        std::lower_bound(entries, end, path, [](const EmbeddedAsset& e, std::string_view p) { return e.path < p; });
+    return it != end && it->path == path ? it : nullptr;
+}
+
+// Overridden by the generated tables of the executables that embed them.
+[[gnu::weak]] AssetMap embedded_asset_map() { return {}; }
+[[gnu::weak]] std::span<const unsigned char> embedded_window_icon() { return {}; }
 
 AppContext build_generated_context() {
     AppContext c;
@@ -37,6 +50,8 @@ AppContext build_generated_context() {
         "shell:open",
     };
     c.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png"};
+    c.assets = embedded_asset_map();
+    c.window_icon_rgba = embedded_window_icon();
     return c;
 }
 

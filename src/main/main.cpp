@@ -1,0 +1,34 @@
+// tavrilume-sivra: the application. Registers the shell's open handling, the command
+// handler, the setup hook and the window-event hook; builds the application context on its
+// own thread with an 8 MiB stack; then runs the GTK event loop on this thread, the UI thread.
+#include <cstdio>
+#include <memory>
+
+#include <gtk/gtk.h>
+
+#include "main/dispatcher.hpp"
+#include "main/lifecycle.hpp"
+#include "main/startup.hpp"
+#include "shell/shell_app.hpp"
+
+int main(int argc, char** argv) {
+    using namespace sivra;
+    main::prepare_process();
+
+    shell::ShellHooks hooks;
+    hooks.shell_open = true;
+    hooks.invoke = [](const AppHandlePtr& app, main::CommandCall call) {
+        return main::invoke_handler(app, std::move(call));
+    };
+    hooks.setup = [](const main::AppContext& context, const AppHandlePtr& app) { return main::setup(context, app); };
+    hooks.window_events.push_back(main::on_window_event);
+
+    main::AppContext context = main::build_context_on_context_thread();
+
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "the application failed to run: cannot open the display\n");
+        return 101;
+    }
+    auto app = std::make_shared<shell::ShellApp>(std::move(context), std::move(hooks));
+    app->run();
+}

@@ -1,0 +1,193 @@
+#include "shell/web_window.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log.hpp"
+#include "shell/bridge_requests.hpp"
+#include "shell/host_script.hpp"
+#include "shell/shell_app.hpp"
+
+namespace sivra::shell {
+namespace {
+
+constexpr const char* kLogTarget = "tavrilume_sivra::shell";
+
+WebKitSettings* make_settings(bool developer_tools) {
+    WebKitSettings* s = webkit_settings_new();
+    webkit_settings_set_enable_javascript(s, TRUE);
+    webkit_settings_set_enable_webgl(s, TRUE);
+    webkit_settings_set_enable_media_stream(s, TRUE);
+    webkit_settings_set_enable_mediasource(s, TRUE);
+    webkit_settings_set_enable_webaudio(s, TRUE);
+    webkit_settings_set_media_playback_requires_user_gesture(s, FALSE);
+    webkit_settings_set_enable_developer_extras(s, developer_tools);
+    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+    // The scene renders to OffscreenCanvas in a worker; WebKit keeps WebGL there behind a flag.
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* f = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(f), "AllowWebGLInWorkers") == 0)
+            webkit_settings_set_feature_enabled(s, f, TRUE);
+    }
+    webkit_feature_list_unref(features);
+    return s;
+}
+
+} // namespace
+
+WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowSpec& spec, std::uint64_t serial)
+    : app_(app), label_(spec.label), serial_(serial) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), spec.width, spec.height);
+    gtk_window_set_resizable(GTK_WINDOW(window_), spec.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), spec.decorations);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), spec.always_on_top);
+    if (spec.x && spec.y) gtk_window_move(GTK_WINDOW(window_), *spec.x, *spec.y);
+
+    content_manager_ = webkit_user_content_manager_new();
+    WebKitUserScript* script =
+        webkit_user_script_new(host_script(label_).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_manager_, (std::string("script-message-received::") + kMessageHandler).c_str(),
+                     G_CALLBACK(on_script_message), this);
+    webkit_user_content_manager_register_script_message_handler(content_manager_, kMessageHandler);
+
+    WebKitSettings* settings = make_settings(spec.developer_tools);
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         content_manager_, "settings", settings, "website-policies", policies, nullptr));
+    g_object_unref(settings);
+    g_object_unref(policies);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+    g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+
+    webkit_web_view_load_uri(view_, spec.url.c_str());
+    gtk_widget_show_all(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+WebWindow::~WebWindow() {
+    if (window_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(view_, this);
+        gtk_widget_destroy(window_);
+    }
+    if (content_manager_) {
+        g_signal_handlers_disconnect_by_data(content_manager_, this);
+        g_object_unref(content_manager_);
+    }
+}
+
+std::string WebWindow::page_url() const {
+    const char* uri = view_ && window_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri ? uri : "";
+}
+
+void WebWindow::run_script(const std::string& script) {
+    if (!window_) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void WebWindow::answer(std::int64_t id, const CommandAnswer& answer) {
+    const std::string value = answer.ok ? answer.body : nlohmann::json(answer.body).dump();
+    run_script("window.__SIVRA_HOST_RECEIVER__&&window.__SIVRA_HOST_RECEIVER__.answer(" + std::to_string(id) +
+               (answer.ok ? ",true," : ",false,") + value + ");");
+}
+
+void WebWindow::deliver_event(const std::string& event, const std::string& payload_json) {
+    if (!subscriptions_.count(event)) return;
+    run_script("window.__SIVRA_HOST_RECEIVER__&&window.__SIVRA_HOST_RECEIVER__.event(" + nlohmann::json(event).dump() +
+               "," + payload_json + ");");
+}
+
+void WebWindow::request_close() {
+    if (window_) gtk_window_close(GTK_WINDOW(window_));
+}
+
+void WebWindow::set_fullscreen(bool on) {
+    if (!window_) return;
+    if (on)
+        gtk_window_fullscreen(GTK_WINDOW(window_));
+    else
+        gtk_window_unfullscreen(GTK_WINDOW(window_));
+}
+
+std::pair<int, int> WebWindow::inner_size() const {
+    if (!window_) return {0, 0};
+    return {gtk_widget_get_allocated_width(GTK_WIDGET(view_)), gtk_widget_get_allocated_height(GTK_WIDGET(view_))};
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<WebWindow*>(self);
+    w->app_.window_close_requested(*w);
+    return FALSE; // the close is never prevented
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* w = static_cast<WebWindow*>(self);
+    g_signal_handlers_disconnect_by_data(w->view_, w);
+    w->window_ = nullptr;
+    w->view_ = nullptr;
+    w->app_.window_destroyed(*w);
+}
+
+gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* w = static_cast<WebWindow*>(self);
+    w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+}
+
+void WebWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
+    auto* w = static_cast<WebWindow*>(self);
+    if (allocation->width == w->last_width_ && allocation->height == w->last_height_) return;
+    w->last_width_ = allocation->width;
+    w->last_height_ = allocation->height;
+    w->app_.emit_to(*w, "host://resize",
+                    "{\"width\":" + std::to_string(allocation->width) + ",\"height\":" + std::to_string(allocation->height) + "}");
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* w = static_cast<WebWindow*>(self);
+    // A new document: it has no listeners yet, and answers for the old one must not reach it.
+    ++w->generation_;
+    w->subscriptions_.clear();
+}
+
+gboolean WebWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request))
+        webkit_permission_request_allow(request);
+    else
+        webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+    auto* w = static_cast<WebWindow*>(self);
+    if (!w->window_) return;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    std::string message(text ? text : "");
+    g_free(text);
+    handle_bridge_request(w->app_, *w, message);
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+    auto* w = static_cast<WebWindow*>(self);
+    log::warn(kLogTarget, "[Shell] Web process of window '{}' ended ({})", w->label_,
+              reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "terminated");
+}
+
+} // namespace sivra::shell
