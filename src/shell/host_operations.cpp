@@ -133,7 +133,8 @@ CommandAnswer run_host_operation(ShellApp& app, WebWindow& caller, std::string_v
             if (directory != "resource") args.fail("only the directory \"resource\" is known");
             const std::filesystem::path rel = args.text("path", false).value_or("");
             if (rel.is_absolute()) args.fail("path must be relative");
-            return CommandAnswer::string((platform::resource_dir() / rel).lexically_normal().string());
+            const std::filesystem::path base = platform::resource_dir();
+            return CommandAnswer::string(rel.empty() ? base.string() : (base / rel).lexically_normal().string());
         }
         if (name == "webview:create_webview_window") return create_webview_window(app, caller, args);
         if (name == "window:close") {
