@@ -73,6 +73,8 @@ void finish_job(GObject*, GAsyncResult* result, gpointer request_ptr) {
     soup_message_headers_replace(headers, "Content-Type", r.content_type.c_str());
     soup_message_headers_replace(headers, "Content-Length", std::to_string(r.file_size).c_str());
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin", "*");
+    // Pages of other origins (the development server) read ranges through fetch too.
+    soup_message_headers_replace(headers, "Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length");
     soup_message_headers_replace(headers, "Cache-Control", "no-cache");
     for (const auto& [k, v] : r.headers) soup_message_headers_replace(headers, k.c_str(), v.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);

@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""End-to-end test of build/bin/tavrilume-sivra under X (xvfb-run when no DISPLAY is set).
+
+The application is copied into an installed-tree layout in a temporary folder, so its
+resource folder is <prefix>/share/tavrilume-sivra with a test file and two symlinks. Test
+pages are served by a loopback HTTP server started here; they drive the host bridge and post
+what they saw back to it.
+
+    app_e2e.py <path to tavrilume-sivra> [--keep] [--screenshot FILE]
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+TIMEOUT = 60
+LINE = re.compile(r"^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[([a-z_:]+)\]\[(ERROR|WARN|INFO)\] (.*)$")
+
+COMMON_JS = r"""
+const host = window.__SIVRA_HOST__;
+const report = (key, value) => fetch('/result', {method: 'POST', body: JSON.stringify({key, value})});
+const settle = (p) => p.then(v => ({ok: v === undefined ? null : v}), e => ({err: e}));
+const within = (p, ms) => Promise.race([p, new Promise((_, no) => setTimeout(() => no('timeout'), ms))]);
+"""
+
+MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><script>
+""" + COMMON_JS + r"""
+(async () => {
+  try {
+    await report('hostPresent', typeof host === 'object' && host !== null);
+    await report('label', host.label);
+    await report('version', await settle(host.op('app', 'version')));
+    await report('command', await settle(host.invoke('set_beat_sensitivity', {sensitivity: 1.5})));
+    await report('commandMissingKey', await settle(host.invoke('set_beat_sensitivity', {})));
+    await report('commandNotFound', await settle(host.invoke('no_such_command')));
+
+    let gotPing;
+    const ping = new Promise(r => { gotPing = r; });
+    const unlisten = await host.listen('e2e-ping', p => gotPing(JSON.stringify(p)));
+    await host.emit('e2e-ping', {b: 2, a: 1, list: [1, 'x']});
+    await report('event', await settle(within(ping, 5000)));
+    unlisten();
+
+    const res = await host.op('path', 'resolve_directory', {directory: 'resource', path: ''});
+    const get = async (path, headers) => {
+      const r = await fetch(host.assetUrl(path), {headers: headers || {}});
+      return {status: r.status, text: r.status < 300 ? await r.text() : '', range: r.headers.get('Content-Range')};
+    };
+    await report('assetFile', await settle(get(res + '/media/clip.txt')));
+    await report('assetRange', await settle(get(res + '/media/clip.txt', {Range: 'bytes=2-5'})));
+    await report('assetLinkIn', await settle(get(res + '/inside-link.txt')));
+    await report('assetDotDot', await settle(get(res + '/../secret.txt')));
+    await report('assetLinkOut', await settle(get(res + '/escape-link.txt')));
+
+    let hudReady, created = [], failed = [];
+    const ready = new Promise(r => { hudReady = r; });
+    await host.listen('hud-ready', p => hudReady(p));
+    await host.listen('host://created', p => created.push(p.label));
+    await host.listen('host://error', p => failed.push(p));
+    await report('createHud', await settle(host.op('webview', 'create_webview_window',
+        {label: 'hud', url: '/hud.html', title: 'SIVRA HUD', width: 480, height: 270, alwaysOnTop: true, decorations: false})));
+    await report('hudReady', await settle(within(ready, 15000)));
+    await report('createProbe', await settle(host.op('webview', 'create_webview_window',
+        {label: 'probe', url: 'probe.html', title: 'probe'})));
+    await report('createDuplicate', await settle(host.op('webview', 'create_webview_window', {label: 'hud', url: '/hud.html'})));
+    await new Promise(r => setTimeout(r, 500));
+    await report('created', created);
+    await report('failed', failed);
+    await report('innerSize', await settle(host.op('window', 'inner_size')));
+    await report('fullscreenBefore', await settle(host.op('window', 'is_fullscreen')));
+    await report('notGranted', await settle(host.op('shell', 'execute', {program: 'sh'})));
+    await report('openRefused', await settle(host.op('shell', 'open', {path: 'file:///etc/passwd'})));
+    await report('mainDone', true);
+    for (;;) {
+      const r = await fetch('/control');
+      if ((await r.text()) === 'close') break;
+      await new Promise(r => setTimeout(r, 100));
+    }
+    await host.op('window', 'close');
+  } catch (e) {
+    report('exception', String(e && e.stack ? e.stack : e));
+  }
+})();
+</script></body></html>
+"""
+
+HUD_PAGE = r"""<!doctype html><html><head><title>e2e hud</title></head><body><script>
+""" + COMMON_JS + r"""
+(async () => {
+  await report('hud.label', host.label);
+  await report('hud.op', await settle(host.op('app', 'version')));
+  await host.emit('hud-ready', {from: host.label});
+})();
+</script></body></html>
+"""
+
+PROBE_PAGE = r"""<!doctype html><html><head><title>e2e probe</title></head><body><script>
+""" + COMMON_JS + r"""
+(async () => {
+  await report('probe.label', host.label);
+  await report('probe.op', await settle(host.op('app', 'version')));
+  await report('probe.emit', await settle(host.emit('e2e-ping', {})));
+  await report('probe.listen', await settle(host.listen('e2e-ping', () => {}).then(() => 'listening')));
+  await report('probe.command', await settle(host.invoke('set_beat_sensitivity', {sensitivity: 2})));
+})();
+</script></body></html>
+"""
+
+
+class Results:
+    def __init__(self):
+        self.values = {}
+        self.control = ""
+        self.cond = threading.Condition()
+
+    def put(self, key, value):
+        with self.cond:
+            self.values[key] = value
+            self.cond.notify_all()
+
+    def wait_for(self, keys, timeout):
+        deadline = time.time() + timeout
+        with self.cond:
+            while not all(k in self.values for k in keys) and "exception" not in self.values:
+                left = deadline - time.time()
+                if left <= 0:
+                    break
+                self.cond.wait(left)
+            return dict(self.values)
+
+
+def start_server(results):
+    pages = {"/main.html": MAIN_PAGE, "/hud.html": HUD_PAGE, "/probe.html": PROBE_PAGE}
+
+    class Handler(BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def send(self, code, body, kind="text/plain"):
+            data = body.encode()
+            self.send_response(code)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(data)
+
+        def do_GET(self):
+            if self.path in pages:
+                self.send(200, pages[self.path], "text/html")
+            elif self.path == "/control":
+                self.send(200, results.control)
+            else:
+                self.send(404, "not found")
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+            message = json.loads(body)
+            results.put(message["key"], message.get("value"))
+            self.send(200, "")
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def install_tree(app, root):
+    prefix = os.path.join(root, "prefix")
+    os.makedirs(os.path.join(prefix, "bin"))
+    shutil.copy2(app, os.path.join(prefix, "bin", "tavrilume-sivra"))
+    res = os.path.join(prefix, "share", "tavrilume-sivra")
+    os.makedirs(os.path.join(res, "media"))
+    with open(os.path.join(res, "media", "clip.txt"), "w") as f:
+        f.write("0123456789")
+    with open(os.path.join(prefix, "share", "secret.txt"), "w") as f:
+        f.write("secret")
+    os.symlink(os.path.join(res, "media", "clip.txt"), os.path.join(res, "inside-link.txt"))
+    os.symlink("../secret.txt", os.path.join(res, "escape-link.txt"))
+    return os.path.join(prefix, "bin", "tavrilume-sivra")
+
+
+class Failures:
+    def __init__(self):
+        self.items = []
+
+    def check(self, condition, what):
+        if not condition:
+            self.items.append(what)
+            print("FAIL:", what, flush=True)
+
+    def equal(self, actual, expected, what):
+        self.check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
+
+
+def run_app(exe, root, extra_env):
+    env = dict(os.environ)
+    env["XDG_DATA_HOME"] = os.path.join(root, "data")
+    env["XDG_CACHE_HOME"] = os.path.join(root, "cache")
+    env.pop("SIVRA_DEV_SERVER", None)
+    env.pop("SIVRA_PAGE_URL", None)
+    env.update(extra_env)
+    out = open(os.path.join(root, "stdout.txt"), "w")
+    err = open(os.path.join(root, "stderr.txt"), "w")
+    return subprocess.Popen([exe], env=env, stdout=out, stderr=err), out, err
+
+
+def log_lines(path):
+    with open(path, errors="replace") as f:
+        return [l.rstrip("\n") for l in f if LINE.match(l.rstrip("\n"))]
+
+
+def check_startup_and_shutdown(f, root, scenario):
+    stdout_lines = log_lines(os.path.join(root, "stdout.txt"))
+    log_file = os.path.join(root, "data", "com.tavrilume.sivra", "logs", "SIVRA by Tavrilume.log")
+    f.check(os.path.isfile(log_file), f"{scenario}: log file {log_file} exists")
+    file_lines = log_lines(log_file) if os.path.isfile(log_file) else []
+    f.equal(file_lines, stdout_lines, f"{scenario}: log file holds the same lines as stdout")
+    messages = [LINE.match(l).group(1, 2, 3) for l in stdout_lines]
+    f.check(len(messages) >= 4, f"{scenario}: at least the start-up lines were written")
+    if len(messages) >= 4:
+        f.equal(messages[0], ("tavrilume_sivra", "INFO", "Tavrilume-Sivra starting up..."), f"{scenario}: first line")
+        f.equal(messages[1], ("tavrilume_sivra", "INFO", "[Startup] Starting CDJ Bridge..."), f"{scenario}: second line")
+        bridge = [m for m in messages if m[0] == "tavrilume_sivra" and m[2].startswith("[Startup] ") and
+                  m[2] not in ("[Startup] Starting CDJ Bridge...", "[Startup] OSC Bridge available (user-enabled via settings)")]
+        f.check(len(bridge) == 1 and (bridge[0][1] == "INFO" or bridge[0][2].startswith("[Startup] CDJ Bridge: ")),
+                f"{scenario}: one CDJ bridge outcome line, got {bridge}")
+        osc = ("tavrilume_sivra", "INFO", "[Startup] OSC Bridge available (user-enabled via settings)")
+        f.check(osc in messages and messages.index(osc) > messages.index(bridge[0]) if bridge else False,
+                f"{scenario}: OSC line after the bridge outcome")
+    order = ["[Shutdown] Close requested, cleaning up...", "[Shutdown] Stopping NDI...",
+             "[Shutdown] Cleanup complete, exiting..."]
+    texts = [m[2] for m in messages if m[0] == "tavrilume_sivra"]
+    positions = [texts.index(t) if t in texts else -1 for t in order]
+    f.check(-1 not in positions and positions == sorted(positions),
+            f"{scenario}: shutdown lines in order, positions {positions}")
+    f.equal(texts.count("[Shutdown] Close requested, cleaning up..."), 1, f"{scenario}: one shutdown sequence")
+    return texts
+
+
+def wait_exit(proc, what, f):
+    try:
+        code = proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        code = proc.wait()
+        f.check(False, f"{what}: the process did not exit")
+    f.equal(code, 0, f"{what}: exit status")
+
+
+def scenario_bridge(exe, root, f):
+    results = Results()
+    server = start_server(results)
+    url = f"http://127.0.0.1:{server.server_address[1]}/main.html"
+    proc, out, err = run_app(exe, root, {"SIVRA_PAGE_URL": url})
+    keys = ["mainDone", "hud.op", "probe.command", "probe.listen"]
+    values = results.wait_for(keys, TIMEOUT)
+    f.check("exception" not in values, f"bridge: page exception {values.get('exception')}")
+    f.equal(values.get("hostPresent"), True, "bridge: window.__SIVRA_HOST__ exists")
+    f.equal(values.get("label"), "main", "bridge: label of main")
+    f.equal(values.get("version"), {"ok": "0.1.5"}, "bridge: app:version")
+    f.equal(values.get("command"), {"ok": None}, "bridge: set_beat_sensitivity answers null")
+    f.equal(values.get("commandMissingKey"),
+            {"err": "command set_beat_sensitivity missing required key sensitivity"}, "bridge: missing key")
+    f.equal(values.get("commandNotFound"), {"err": "command no_such_command not found"}, "bridge: unknown command")
+    f.equal(values.get("event"), {"ok": '{"b":2,"a":1,"list":[1,"x"]}'}, "bridge: emitted event comes back in key order")
+    f.equal(values.get("assetFile"), {"ok": {"status": 200, "text": "0123456789", "range": None}}, "asset: file")
+    f.equal(values.get("assetRange"), {"ok": {"status": 206, "text": "2345", "range": "bytes 2-5/10"}}, "asset: range")
+    f.equal(values.get("assetLinkIn"), {"ok": {"status": 200, "text": "0123456789", "range": None}}, "asset: inner link")
+    f.equal((values.get("assetDotDot") or {}).get("ok", {}).get("status"), 403, "asset: ../ refused")
+    f.equal((values.get("assetLinkOut") or {}).get("ok", {}).get("status"), 403, "asset: symlink escape refused")
+    f.equal(values.get("createHud"), {"ok": None}, "windows: create hud answers null")
+    f.equal(values.get("hudReady"), {"ok": {"from": "hud"}}, "windows: hud emits to main")
+    f.equal(values.get("hud.label"), "hud", "windows: hud label")
+    f.equal(values.get("hud.op"), {"ok": "0.1.5"}, "windows: hud may use host operations")
+    f.equal(sorted(values.get("created") or []), ["hud", "probe"], "windows: created notifications")
+    failed = values.get("failed") or []
+    f.check(len(failed) == 1 and failed[0].get("label") == "hud" and "already exists" in failed[0].get("error", ""),
+            f"windows: duplicate label reported as error, got {failed}")
+    f.equal(values.get("innerSize"), {"ok": {"width": 1920, "height": 1080}}, "windows: inner size of main")
+    f.equal(values.get("fullscreenBefore"), {"ok": False}, "windows: not fullscreen at start")
+    f.equal(values.get("notGranted"), {"err": "operation shell:execute not allowed for window main"}, "shell execute not granted")
+    f.equal(values.get("openRefused"),
+            {"err": "shell open refused: file:///etc/passwd is not an allowed address"}, "shell open refuses file:")
+    f.equal(values.get("probe.label"), "probe", "probe: label")
+    f.equal(values.get("probe.op"), {"err": "operation app:version not allowed for window probe"}, "probe: op refused")
+    f.equal(values.get("probe.emit"), {"err": "operation event:emit not allowed for window probe"}, "probe: emit refused")
+    f.equal(values.get("probe.listen"), {"err": "operation event:listen not allowed for window probe"}, "probe: listen refused")
+    f.equal(values.get("probe.command"), {"ok": None}, "probe: commands are open to every page")
+
+    results.control = "close"  # the page now closes its own window
+    wait_exit(proc, "bridge", f)
+    out.close()
+    err.close()
+    server.shutdown()
+    texts = check_startup_and_shutdown(f, root, "bridge")
+    f.check("[Shutdown] Closing window: hud" in texts and "[Shutdown] Closing window: probe" in texts,
+            "bridge: closing main closes the other windows")
+    f.check(any(t.endswith("Beat sensitivity set to: 1.5") for t in
+                [LINE.match(l).group(3) for l in log_lines(os.path.join(root, "stdout.txt"))]),
+            "bridge: the command ran in the core")
+
+
+def scenario_embedded(exe, root, f, screenshot):
+    proc, out, err = run_app(exe, root, {})
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^SIVRA by Tavrilume$"],
+                           capture_output=True, text=True, timeout=TIMEOUT)
+    ids = found.stdout.split()
+    f.check(len(ids) == 1, f"embedded: one window titled 'SIVRA by Tavrilume', got {ids}")
+    if ids:
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", ids[0]], capture_output=True, text=True).stdout
+        f.check("Geometry: 1920x1080" in geometry, f"embedded: window is 1920x1080: {geometry.strip()}")
+    time.sleep(3)  # let the page paint
+    if screenshot:
+        subprocess.run(["import", "-window", "root", screenshot], check=False)
+    proc.send_signal(signal.SIGTERM)
+    wait_exit(proc, "embedded+SIGTERM", f)
+    out.close()
+    err.close()
+    check_startup_and_shutdown(f, root, "embedded+SIGTERM")
+
+
+def main():
+    args = sys.argv[1:]
+    if not args:
+        print(__doc__)
+        return 2
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24", sys.executable, __file__] + args)
+    app = os.path.abspath(args[0])
+    keep = "--keep" in args
+    screenshot = args[args.index("--screenshot") + 1] if "--screenshot" in args else None
+    f = Failures()
+    base = tempfile.mkdtemp(prefix="sivra-e2e-")
+    try:
+        for name, run in (("bridge", lambda exe, root: scenario_bridge(exe, root, f)),
+                          ("embedded", lambda exe, root: scenario_embedded(exe, root, f, screenshot))):
+            root = os.path.join(base, name)
+            os.makedirs(root)
+            exe = install_tree(app, root)
+            run(exe, root)
+    finally:
+        if keep or f.items:
+            print("test folder kept:", base)
+        else:
+            shutil.rmtree(base, ignore_errors=True)
+    if f.items:
+        print(f"{len(f.items)} check(s) failed")
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
