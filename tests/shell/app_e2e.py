@@ -34,6 +34,10 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
 """ + COMMON_JS + r"""
 (async () => {
   try {
+    await report('webgl2', !!document.createElement('canvas').getContext('webgl2'));
+    const worker = new Worker(URL.createObjectURL(new Blob(
+        ["postMessage(!!new OffscreenCanvas(4, 4).getContext('webgl2'))"], {type: 'text/javascript'})));
+    await report('webgl2Worker', await settle(within(new Promise(r => { worker.onmessage = e => r(e.data); }), 5000)));
     await report('hostPresent', typeof host === 'object' && host !== null);
     await report('label', host.label);
     await report('version', await settle(host.op('app', 'version')));
@@ -77,6 +81,25 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     await report('fullscreenBefore', await settle(host.op('window', 'is_fullscreen')));
     await report('notGranted', await settle(host.op('shell', 'execute', {program: 'sh'})));
     await report('openRefused', await settle(host.op('shell', 'open', {path: 'file:///etc/passwd'})));
+    const audio = new AudioContext();
+    await new Promise(r => setTimeout(r, 500));
+    await report('audioContext', audio.state);
+    await report('userMedia', await settle(navigator.mediaDevices.getUserMedia({audio: true}).then(() => 'granted', e => e.name)));
+    await report('fullscreenSet', await settle(host.op('window', 'set_fullscreen', {fullscreen: true})));
+    await new Promise(r => setTimeout(r, 1000));
+    await report('fullscreenAfter', await settle(host.op('window', 'is_fullscreen')));
+    localStorage.setItem('sivra-e2e', 'kept');
+    await report('stored', await settle(new Promise((ok, no) => {
+      const open = indexedDB.open('sivra-e2e', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('kv');
+      open.onerror = () => no(String(open.error));
+      open.onsuccess = () => {
+        const tx = open.result.transaction('kv', 'readwrite');
+        tx.objectStore('kv').put('kept', 'key');
+        tx.oncomplete = () => { open.result.close(); ok(true); };
+        tx.onerror = () => no(String(tx.error));
+      };
+    })));
     await report('mainDone', true);
     for (;;) {
       const r = await fetch('/control');
@@ -97,6 +120,25 @@ HUD_PAGE = r"""<!doctype html><html><head><title>e2e hud</title></head><body><sc
   await report('hud.label', host.label);
   await report('hud.op', await settle(host.op('app', 'version')));
   await host.emit('hud-ready', {from: host.label});
+})();
+</script></body></html>
+"""
+
+PERSIST_PAGE = r"""<!doctype html><html><head><title>e2e persist</title></head><body><script>
+""" + COMMON_JS + r"""
+(async () => {
+  await report('local', localStorage.getItem('sivra-e2e'));
+  await report('indexed', await settle(new Promise((ok, no) => {
+    const open = indexedDB.open('sivra-e2e', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('kv');
+    open.onsuccess = () => {
+      const get = open.result.transaction('kv').objectStore('kv').get('key');
+      get.onsuccess = () => ok(get.result === undefined ? null : get.result);
+      get.onerror = () => no(String(get.error));
+    };
+    open.onerror = () => no(String(open.error));
+  })));
+  await host.op('window', 'close');
 })();
 </script></body></html>
 """
@@ -136,8 +178,20 @@ class Results:
             return dict(self.values)
 
 
-def start_server(results):
-    pages = {"/main.html": MAIN_PAGE, "/hud.html": HUD_PAGE, "/probe.html": PROBE_PAGE}
+class Server:
+    """The loopback server of the test pages; one for the whole run, so every scenario's pages
+    share an origin (and therefore their stored data)."""
+
+    def __init__(self):
+        self.results = Results()
+        self.httpd = start_server(self)
+
+    def url(self, page):
+        return f"http://127.0.0.1:{self.httpd.server_address[1]}/{page}"
+
+
+def start_server(holder):
+    pages = {"/main.html": MAIN_PAGE, "/hud.html": HUD_PAGE, "/probe.html": PROBE_PAGE, "/persist.html": PERSIST_PAGE}
 
     class Handler(BaseHTTPRequestHandler):
         def log_message(self, *args):
@@ -156,14 +210,14 @@ def start_server(results):
             if self.path in pages:
                 self.send(200, pages[self.path], "text/html")
             elif self.path == "/control":
-                self.send(200, results.control)
+                self.send(200, holder.results.control)
             else:
                 self.send(404, "not found")
 
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
             message = json.loads(body)
-            results.put(message["key"], message.get("value"))
+            holder.results.put(message["key"], message.get("value"))
             self.send(200, "")
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -254,13 +308,13 @@ def wait_exit(proc, what, f):
     f.equal(code, 0, f"{what}: exit status")
 
 
-def scenario_bridge(exe, root, f):
-    results = Results()
-    server = start_server(results)
-    url = f"http://127.0.0.1:{server.server_address[1]}/main.html"
-    proc, out, err = run_app(exe, root, {"SIVRA_PAGE_URL": url})
+def scenario_bridge(exe, root, f, server):
+    results = server.results = Results()
+    proc, out, err = run_app(exe, root, {"SIVRA_PAGE_URL": server.url("main.html")})
     keys = ["mainDone", "hud.op", "probe.command", "probe.listen"]
     values = results.wait_for(keys, TIMEOUT)
+    with open(os.path.join(root, "results.json"), "w") as out_file:
+        json.dump(values, out_file, indent=1)
     f.check("exception" not in values, f"bridge: page exception {values.get('exception')}")
     f.equal(values.get("hostPresent"), True, "bridge: window.__SIVRA_HOST__ exists")
     f.equal(values.get("label"), "main", "bridge: label of main")
@@ -293,18 +347,38 @@ def scenario_bridge(exe, root, f):
     f.equal(values.get("probe.emit"), {"err": "operation event:emit not allowed for window probe"}, "probe: emit refused")
     f.equal(values.get("probe.listen"), {"err": "operation event:listen not allowed for window probe"}, "probe: listen refused")
     f.equal(values.get("probe.command"), {"ok": None}, "probe: commands are open to every page")
+    f.equal(values.get("stored"), {"ok": True}, "bridge: page stored its data")
+    f.equal(values.get("webgl2"), True, "web view: WebGL 2")
+    f.equal(values.get("webgl2Worker"), {"ok": True}, "web view: WebGL 2 in a worker")
+    f.equal(values.get("audioContext"), "running", "web view: audio plays without a gesture")
+    f.check(values.get("userMedia") in ({"ok": "granted"}, {"ok": "NotFoundError"}, {"ok": "OverconstrainedError"}),
+            f"web view: user media is not refused by permission: {values.get('userMedia')}")
 
     results.control = "close"  # the page now closes its own window
     wait_exit(proc, "bridge", f)
     out.close()
     err.close()
-    server.shutdown()
     texts = check_startup_and_shutdown(f, root, "bridge")
     f.check("[Shutdown] Closing window: hud" in texts and "[Shutdown] Closing window: probe" in texts,
             "bridge: closing main closes the other windows")
     f.check(any(t.endswith("Beat sensitivity set to: 1.5") for t in
                 [LINE.match(l).group(3) for l in log_lines(os.path.join(root, "stdout.txt"))]),
             "bridge: the command ran in the core")
+
+
+def scenario_persist(exe, root, f, server):
+    """A second run on the same data folder finds what the first one stored."""
+    for name in ("stdout.txt", "stderr.txt"):
+        if os.path.exists(os.path.join(root, name)):
+            os.rename(os.path.join(root, name), os.path.join(root, "first-" + name))
+    results = server.results = Results()
+    proc, out, err = run_app(exe, root, {"SIVRA_PAGE_URL": server.url("persist.html")})
+    values = results.wait_for(["local", "indexed"], TIMEOUT)
+    f.equal(values.get("local"), "kept", "persist: local storage survives a restart")
+    f.equal(values.get("indexed"), {"ok": "kept"}, "persist: IndexedDB survives a restart")
+    wait_exit(proc, "persist", f)
+    out.close()
+    err.close()
 
 
 def scenario_embedded(exe, root, f, screenshot):
@@ -338,14 +412,18 @@ def main():
     screenshot = args[args.index("--screenshot") + 1] if "--screenshot" in args else None
     f = Failures()
     base = tempfile.mkdtemp(prefix="sivra-e2e-")
+    server = Server()
     try:
-        for name, run in (("bridge", lambda exe, root: scenario_bridge(exe, root, f)),
-                          ("embedded", lambda exe, root: scenario_embedded(exe, root, f, screenshot))):
-            root = os.path.join(base, name)
-            os.makedirs(root)
-            exe = install_tree(app, root)
-            run(exe, root)
+        root = os.path.join(base, "bridge")
+        os.makedirs(root)
+        exe = install_tree(app, root)
+        scenario_bridge(exe, root, f, server)
+        scenario_persist(exe, root, f, server)
+        root = os.path.join(base, "embedded")
+        os.makedirs(root)
+        scenario_embedded(install_tree(app, root), root, f, screenshot)
     finally:
+        server.httpd.shutdown()
         if keep or f.items:
             print("test folder kept:", base)
         else:
