@@ -88,6 +88,16 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     await report('fullscreenSet', await settle(host.op('window', 'set_fullscreen', {fullscreen: true})));
     await new Promise(r => setTimeout(r, 1000));
     await report('fullscreenAfter', await settle(host.op('window', 'is_fullscreen')));
+    await report('openSettings', await settle(host.op('shell', 'open',
+        {path: 'x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture'})));
+    const link = document.createElement('a');
+    link.href = 'https://example.com/a?b=1&c=2';
+    link.target = '_blank';
+    link.textContent = 'external';
+    document.body.appendChild(link);
+    link.click();
+    await new Promise(r => setTimeout(r, 300));
+    await report('stillHere', location.pathname);
     localStorage.setItem('sivra-e2e', 'kept');
     await report('stored', await settle(new Promise((ok, no) => {
       const open = indexedDB.open('sivra-e2e', 1);
@@ -253,8 +263,32 @@ class Failures:
         self.check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
 
 
+def fake_openers(root):
+    """Stand-ins for the desktop's opener and settings application: they record their
+    arguments, one per line, in <root>/opened-<name>.txt."""
+    folder = os.path.join(root, "fakebin")
+    os.makedirs(folder, exist_ok=True)
+    for name in ("xdg-open", "gnome-control-center"):
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write(f'#!/bin/sh\nfor a in "$@"; do echo "$a"; done >> "{root}/opened-{name}.txt"\n')
+        os.chmod(path, 0o755)
+    return folder
+
+
+def read_lines(path, wait=5.0):
+    deadline = time.time() + wait
+    while not os.path.exists(path) and time.time() < deadline:
+        time.sleep(0.05)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return f.read().splitlines()
+
+
 def run_app(exe, root, extra_env):
     env = dict(os.environ)
+    env["PATH"] = fake_openers(root) + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     env["XDG_DATA_HOME"] = os.path.join(root, "data")
     env["XDG_CACHE_HOME"] = os.path.join(root, "cache")
     env.pop("SIVRA_DEV_SERVER", None)
@@ -348,6 +382,12 @@ def scenario_bridge(exe, root, f, server):
     f.equal(values.get("probe.listen"), {"err": "operation event:listen not allowed for window probe"}, "probe: listen refused")
     f.equal(values.get("probe.command"), {"ok": None}, "probe: commands are open to every page")
     f.equal(values.get("stored"), {"ok": True}, "bridge: page stored its data")
+    f.equal(values.get("openSettings"), {"ok": None}, "shell open: settings pane")
+    f.equal(read_lines(os.path.join(root, "opened-gnome-control-center.txt")), ["privacy"],
+            "shell open: the settings pane opens the privacy panel")
+    f.equal(values.get("stillHere"), "/main.html", "shell open: a _blank link does not navigate the page")
+    f.equal(read_lines(os.path.join(root, "opened-xdg-open.txt")), ["https://example.com/a?b=1&c=2"],
+            "shell open: a _blank link goes to the desktop opener as one argument")
     f.equal(values.get("webgl2"), True, "web view: WebGL 2")
     f.equal(values.get("webgl2Worker"), {"ok": True}, "web view: WebGL 2 in a worker")
     f.equal(values.get("audioContext"), "running", "web view: audio plays without a gesture")
