@@ -67,8 +67,11 @@ TEST(ShellOpen, LaunchesWithAnArgumentListAndClearSignals) {
     fs::create_directories(dir);
     const fs::path out = dir / "args.txt";
     const fs::path opener = dir / "fake-opener";
-    std::ofstream(opener) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; "
-                             "grep SigBlk /proc/$$/status; } > '" << out.string() << ".tmp'\n"
+    // The mask is read with shell built-ins first thing: a shell blocks signals of its own
+    // while it forks a command.
+    std::ofstream(opener) << "#!/bin/sh\nwhile read -r k v; do [ \"$k\" = SigBlk: ] && mask=$v; done < /proc/$$/status\n"
+                          << "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; echo \"SigBlk: $mask\"; } > '"
+                          << out.string() << ".tmp'\n"
                           << "mv '" << out.string() << ".tmp' '" << out.string() << "'\n";
     fs::permissions(opener, fs::perms::owner_all);
 
@@ -91,7 +94,7 @@ TEST(ShellOpen, LaunchesWithAnArgumentListAndClearSignals) {
     std::getline(in, sigblk);
     EXPECT_EQ(count, "1");
     EXPECT_EQ(arg, tricky);
-    EXPECT_EQ(sigblk, "SigBlk:\t0000000000000000");
+    EXPECT_EQ(sigblk, "SigBlk: 0000000000000000");
     EXPECT_FALSE(fs::exists(dir / "pwned"));
 
     EXPECT_TRUE(shell::launch_detached({(dir / "no-such-program").string()}).has_value());
