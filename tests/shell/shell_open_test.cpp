@@ -1,4 +1,6 @@
 #include <csignal>
+#include <map>
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -61,44 +63,75 @@ TEST(ShellOpen, PlansTheDesktopOpenerOrASettingsApplication) {
     EXPECT_NE(none.error.find("no sound or privacy settings application"), std::string::npos);
 }
 
+namespace {
+
+// The status lines ("SigBlk:", "SigIgn:") of our child running `program`, waiting for it to appear.
+std::map<std::string, std::string> child_status(const std::string& program) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream in(entry.path() / "status");
+            std::map<std::string, std::string> fields;
+            std::string line;
+            while (std::getline(in, line)) {
+                const auto colon = line.find(':');
+                if (colon == std::string::npos) continue;
+                auto value = line.substr(colon + 1);
+                value.erase(0, value.find_first_not_of(" \t"));
+                fields[line.substr(0, colon)] = value;
+            }
+            if (fields["PPid"] == std::to_string(::getpid()) && fields["Name"] == program) return fields;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+} // namespace
+
 TEST(ShellOpen, LaunchesWithAnArgumentListAndClearSignals) {
     std::random_device rd;
     const fs::path dir = fs::temp_directory_path() / ("sivra-open-" + std::to_string(rd()));
     fs::create_directories(dir);
     const fs::path out = dir / "args.txt";
     const fs::path opener = dir / "fake-opener";
-    // The mask is read with shell built-ins first thing: a shell blocks signals of its own
-    // while it forks a command.
-    std::ofstream(opener) << "#!/bin/sh\nwhile read -r k v; do [ \"$k\" = SigBlk: ] && mask=$v; done < /proc/$$/status\n"
-                          << "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; echo \"SigBlk: $mask\"; } > '"
-                          << out.string() << ".tmp'\n"
-                          << "mv '" << out.string() << ".tmp' '" << out.string() << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > '" << out.string()
+                          << ".tmp'\nmv '" << out.string() << ".tmp' '" << out.string() << "'\n";
     fs::permissions(opener, fs::perms::owner_all);
 
-    // The application blocks these in its threads; the opener must not inherit that.
+    const std::string tricky = "https://example.com/;touch " + (dir / "pwned").string() + ";$(id)";
+    ASSERT_FALSE(shell::launch_detached({opener.string(), tricky}).has_value());
+    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(out);
+    std::string count, arg;
+    std::getline(in, count);
+    std::getline(in, arg);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(arg, tricky);
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    EXPECT_TRUE(shell::launch_detached({(dir / "no-such-program").string()}).has_value());
+    fs::remove_all(dir);
+}
+
+TEST(ShellOpen, OpenerDoesNotInheritOurSignalSettings) {
+    // The application blocks SIGINT/SIGTERM in its threads and ignores SIGPIPE. A program that
+    // does not reset them itself (sleep) shows what the opener is given.
     sigset_t set, old;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
     pthread_sigmask(SIG_BLOCK, &set, &old);
-    const std::string tricky = "https://example.com/;touch " + (dir / "pwned").string() + ";$(id)";
-    auto error = shell::launch_detached({opener.string(), tricky});
+    auto previous_pipe = std::signal(SIGPIPE, SIG_IGN);
+    auto error = shell::launch_detached({"/bin/sleep", "7.25"});
+    std::signal(SIGPIPE, previous_pipe);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ASSERT_FALSE(error.has_value()) << *error;
 
-    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(out);
-    std::string count, arg, sigblk;
-    std::getline(in, count);
-    std::getline(in, arg);
-    std::getline(in, sigblk);
-    EXPECT_EQ(count, "1");
-    EXPECT_EQ(arg, tricky);
-    EXPECT_EQ(sigblk, "SigBlk: 0000000000000000");
-    EXPECT_FALSE(fs::exists(dir / "pwned"));
-
-    EXPECT_TRUE(shell::launch_detached({(dir / "no-such-program").string()}).has_value());
-    fs::remove_all(dir);
+    auto status = child_status("sleep");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status["SigBlk"], "0000000000000000");
+    const unsigned long ignored = std::stoul(status["SigIgn"], nullptr, 16);
+    EXPECT_EQ(ignored & (1ul << (SIGPIPE - 1)), 0ul);
+    ::kill(std::stoi(status["Pid"]), SIGKILL);
 }
 
 TEST(ShellOpen, RefusedAddressesNeverLaunch) {
