@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
         else
             src << "    return AssetMap{kAssets, sizeof(kAssets) / sizeof(kAssets[0])};\n";
         src << "}\n} // namespace sivra::main\n";
-        write_if_changed(output / "embedded_assets.cpp", src.str());
+        // Always written, so the build sees this step as done; its content changes with any blob.
+        std::ofstream(output / "embedded_assets.cpp", std::ios::binary | std::ios::trunc) << src.str();
         std::cout << "sivra-embed-assets: " << entries.size() << " files from " << input.generic_string() << "\n";
         return 0;
     } catch (const std::exception& e) {
