@@ -6,7 +6,7 @@ resource folder is <prefix>/share/tavrilume-sivra with a test file and two symli
 pages are served by a loopback HTTP server started here; they drive the host bridge and post
 what they saw back to it.
 
-    app_e2e.py <path to tavrilume-sivra> [--keep] [--screenshot FILE]
+    app_e2e.py <path to tavrilume-sivra> [--harness <path to sivra-shell-harness>] [--keep] [--screenshot FILE]
 """
 import json
 import os
@@ -153,6 +153,33 @@ PERSIST_PAGE = r"""<!doctype html><html><head><title>e2e persist</title></head><
 </script></body></html>
 """
 
+HARNESS_PAGE = r"""<!doctype html><html><head><title>e2e harness</title></head><body><script>
+""" + COMMON_JS + r"""
+(async () => {
+  try {
+    const calls = [];
+    for (let i = 0; i < 24; i++)
+      calls.push(host.invoke('async_echo', {value: {i: i, s: 'x' + i}, delayMs: (i * 7) % 40}));
+    await report('asyncAnswers', await settle(within(Promise.all(calls), 10000)));
+    await report('asyncFail', await settle(host.invoke('async_fail')));
+    await report('syncOnUi', await settle(host.invoke('runs_on_ui_thread')));
+    await report('asyncOnUi', await settle(host.invoke('async_runs_on_ui_thread')));
+    const ticks = [];
+    let allTicks;
+    const done = new Promise(r => { allTicks = r; });
+    await host.listen('worker-tick', p => { ticks.push(p); if (ticks.length === 200) allTicks(); });
+    await host.invoke('emit_from_thread', {count: 200});
+    await settle(within(done, 10000));
+    await report('ticks', ticks);
+    await report('harnessDone', true);
+    await host.op('window', 'close');
+  } catch (e) {
+    report('exception', String(e && e.stack ? e.stack : e));
+  }
+})();
+</script></body></html>
+"""
+
 PROBE_PAGE = r"""<!doctype html><html><head><title>e2e probe</title></head><body><script>
 """ + COMMON_JS + r"""
 (async () => {
@@ -201,7 +228,8 @@ class Server:
 
 
 def start_server(holder):
-    pages = {"/main.html": MAIN_PAGE, "/hud.html": HUD_PAGE, "/probe.html": PROBE_PAGE, "/persist.html": PERSIST_PAGE}
+    pages = {"/main.html": MAIN_PAGE, "/hud.html": HUD_PAGE, "/probe.html": PROBE_PAGE, "/persist.html": PERSIST_PAGE,
+             "/harness.html": HARNESS_PAGE}
 
     class Handler(BaseHTTPRequestHandler):
         def log_message(self, *args):
@@ -421,6 +449,24 @@ def scenario_persist(exe, root, f, server):
     err.close()
 
 
+def scenario_harness(exe, root, f, server):
+    """Async answers, failures inside commands and events from worker threads."""
+    results = server.results = Results()
+    proc, out, err = run_app(exe, root, {"SIVRA_PAGE_URL": server.url("harness.html")})
+    values = results.wait_for(["harnessDone"], TIMEOUT)
+    f.check("exception" not in values, f"harness: page exception {values.get('exception')}")
+    f.equal(values.get("asyncAnswers"), {"ok": [{"i": i, "s": f"x{i}"} for i in range(24)]},
+            "harness: every async call gets its own answer")
+    f.equal(values.get("asyncFail"), {"err": "command async_fail failed: boom"}, "harness: a failing command rejects")
+    f.equal(values.get("syncOnUi"), {"ok": True}, "harness: sync commands run on the UI thread")
+    f.equal(values.get("asyncOnUi"), {"ok": False}, "harness: async commands run on the runtime")
+    f.equal(values.get("ticks"), [{"i": i, "x": 1.0} for i in range(200)],
+            "harness: events from a worker thread arrive whole and in order")
+    wait_exit(proc, "harness", f)
+    out.close()
+    err.close()
+
+
 def scenario_embedded(exe, root, f, screenshot):
     proc, out, err = run_app(exe, root, {})
     found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^SIVRA by Tavrilume$"],
@@ -450,6 +496,7 @@ def main():
     app = os.path.abspath(args[0])
     keep = "--keep" in args
     screenshot = args[args.index("--screenshot") + 1] if "--screenshot" in args else None
+    harness = os.path.abspath(args[args.index("--harness") + 1]) if "--harness" in args else None
     f = Failures()
     base = tempfile.mkdtemp(prefix="sivra-e2e-")
     server = Server()
@@ -459,6 +506,10 @@ def main():
         exe = install_tree(app, root)
         scenario_bridge(exe, root, f, server)
         scenario_persist(exe, root, f, server)
+        if harness:
+            root = os.path.join(base, "harness")
+            os.makedirs(root)
+            scenario_harness(harness, root, f, server)
         root = os.path.join(base, "embedded")
         os.makedirs(root)
         scenario_embedded(install_tree(app, root), root, f, screenshot)
