@@ -72,16 +72,13 @@ PageSource choose_page_source(const main::AppContext& context) {
 }
 
 ShellApp::ShellApp(main::AppContext context, ShellHooks hooks)
-    : context_(std::move(context)), hooks_(std::move(hooks)), pages_(choose_page_source(context_)),
-      ui_thread_(std::this_thread::get_id()) {}
+    : context_(std::move(context)), hooks_(std::move(hooks)), pages_(choose_page_source(context_)) {}
 
 ShellApp::~ShellApp() = default;
 
 void ShellApp::post_to_ui(std::function<void()> task) {
-    if (std::this_thread::get_id() == ui_thread_) {
-        platform::run_guarded("ui-task", task);
-        return;
-    }
+    // Always queued, also from the UI thread: a caller holding a lock must not find its task
+    // already running inside the call. Idle sources of one priority run in the order queued.
     defer(std::move(task));
 }
 

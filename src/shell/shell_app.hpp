@@ -80,7 +80,6 @@ private:
     main::AppContext context_;
     ShellHooks hooks_;
     PageSource pages_;
-    std::thread::id ui_thread_;
     WebKitWebContext* web_context_ = nullptr;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
     std::vector<std::unique_ptr<WebWindow>> closed_; // freed once their signals are done
