@@ -13,7 +13,7 @@ APT_PACKAGES=(
   # media codecs for the web view
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   # display, audio and MIDI servers for tests
-  xvfb xauth x11-utils xdotool imagemagick pulseaudio pulseaudio-utils jackd2 liblo-tools aubio-tools sox
+  xvfb xauth x11-utils xdotool imagemagick python3 pulseaudio pulseaudio-utils jackd2 liblo-tools aubio-tools sox
   # asset generation and browser tests
   ffmpeg fonts-roboto-unhinted woff2 chromium
   nodejs

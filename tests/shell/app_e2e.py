@@ -314,6 +314,9 @@ def read_lines(path, wait=5.0):
         return f.read().splitlines()
 
 
+STARTED = []
+
+
 def run_app(exe, root, extra_env):
     env = dict(os.environ)
     env["PATH"] = fake_openers(root) + os.pathsep + env.get("PATH", "/usr/bin:/bin")
@@ -324,7 +327,9 @@ def run_app(exe, root, extra_env):
     env.update(extra_env)
     out = open(os.path.join(root, "stdout.txt"), "w")
     err = open(os.path.join(root, "stderr.txt"), "w")
-    return subprocess.Popen([exe], env=env, stdout=out, stderr=err), out, err
+    proc = subprocess.Popen([exe], env=env, stdout=out, stderr=err)
+    STARTED.append(proc)
+    return proc, out, err
 
 
 def log_lines(path):
@@ -469,9 +474,12 @@ def scenario_harness(exe, root, f, server):
 
 def scenario_embedded(exe, root, f, screenshot):
     proc, out, err = run_app(exe, root, {})
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^SIVRA by Tavrilume$"],
-                           capture_output=True, text=True, timeout=TIMEOUT)
-    ids = found.stdout.split()
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^SIVRA by Tavrilume$"],
+                               capture_output=True, text=True, timeout=TIMEOUT)
+        ids = found.stdout.split()
+    except subprocess.TimeoutExpired:
+        ids = []
     f.check(len(ids) == 1, f"embedded: one window titled 'SIVRA by Tavrilume', got {ids}")
     if ids:
         geometry = subprocess.run(["xdotool", "getwindowgeometry", ids[0]], capture_output=True, text=True).stdout
@@ -515,6 +523,11 @@ def main():
         scenario_embedded(install_tree(app, root), root, f, screenshot)
     finally:
         server.httpd.shutdown()
+        for proc in STARTED:  # only what this test started, and only if it is still running
+            if proc.poll() is None:
+                f.check(False, f"process {proc.pid} was still running at the end")
+                proc.kill()
+                proc.wait()
         if keep or f.items:
             print("test folder kept:", base)
         else:
