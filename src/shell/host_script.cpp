@@ -19,6 +19,7 @@ constexpr const char* kScript = R"JS((function () {
   var channel = handlers && handlers.sivra;
   if (!channel) return;
   var label = __LABEL__;
+  var mediaBase = __MEDIA_BASE__;
   var nextId = 1;
   var pending = new Map();
   var listeners = new Map();
@@ -116,6 +117,61 @@ constexpr const char* kScript = R"JS((function () {
   });
   Object.defineProperty(window, '__SIVRA_HOST__', { value: host, enumerable: true });
 
+  // The web view's media player loads only http(s) and blob URLs: media of the application's
+  // own schemes is played from the loopback media server instead, with CORS so that videos
+  // can still feed WebGL textures.
+  function mediaUrl(url) {
+    if (!mediaBase || typeof url !== 'string') return url;
+    var abs;
+    try { abs = new URL(url, document.baseURI); } catch (e) { return url; }
+    if (abs.host !== 'localhost') return url;
+    if (abs.protocol === 'sivra:') return mediaBase + 'front' + abs.pathname + abs.search;
+    if (abs.protocol === 'asset:') return mediaBase + 'asset' + abs.pathname;
+    return url;
+  }
+  var setAttribute = Element.prototype.setAttribute;
+  function isMedia(el) { return el instanceof HTMLMediaElement; }
+  function isMediaOrSource(el) { return el instanceof HTMLMediaElement || el instanceof HTMLSourceElement; }
+  function preferCors(el) {
+    if (isMedia(el) && el.getAttribute('crossorigin') === null) setAttribute.call(el, 'crossorigin', 'anonymous');
+  }
+  [HTMLMediaElement.prototype, HTMLSourceElement.prototype].forEach(function (proto) {
+    var d = Object.getOwnPropertyDescriptor(proto, 'src');
+    if (!d || !d.set) return;
+    Object.defineProperty(proto, 'src', {
+      configurable: true, enumerable: d.enumerable, get: d.get,
+      set: function (value) {
+        var m = mediaUrl(String(value));
+        if (m !== String(value)) preferCors(this);
+        d.set.call(this, m);
+      }
+    });
+  });
+  Element.prototype.setAttribute = function (name, value) {
+    if (isMediaOrSource(this) && String(name).toLowerCase() === 'src') {
+      var m = mediaUrl(String(value));
+      if (m !== String(value)) { preferCors(this); value = m; }
+    }
+    return setAttribute.call(this, name, value);
+  };
+  function fixTree(node) {
+    if (!node || node.nodeType !== 1) return;
+    var list = isMediaOrSource(node) ? [node] : [];
+    if (node.querySelectorAll) list = list.concat(Array.from(node.querySelectorAll('video,audio,source')));
+    list.forEach(function (el) {
+      var src = el.getAttribute('src');
+      if (src !== null && mediaUrl(src) !== src) el.setAttribute('src', src);
+    });
+  }
+  if (mediaBase) {
+    new MutationObserver(function (records) {
+      records.forEach(function (r) {
+        if (r.type === 'attributes') fixTree(r.target);
+        else r.addedNodes.forEach(fixTree);
+      });
+    }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+  }
+
   // Links that would open a new browser window go to the desktop instead.
   document.addEventListener('click', function (e) {
     if (e.defaultPrevented || e.button !== 0) return;
@@ -130,10 +186,11 @@ constexpr const char* kScript = R"JS((function () {
 
 } // namespace
 
-std::string host_script(const std::string& label) {
+std::string host_script(const std::string& label, const std::string& media_base) {
     std::string script = kScript;
-    const std::string placeholder = "__LABEL__";
-    script.replace(script.find(placeholder), placeholder.size(), nlohmann::json(label).dump());
+    for (const auto& [placeholder, value] : {std::pair<std::string, std::string>{"__LABEL__", label},
+                                             std::pair<std::string, std::string>{"__MEDIA_BASE__", media_base}})
+        script.replace(script.find(placeholder), placeholder.size(), nlohmann::json(value).dump());
     return script;
 }
 

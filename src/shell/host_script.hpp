@@ -9,7 +9,8 @@ namespace sivra::shell {
 // Name of the script message handler the page posts its requests to.
 inline constexpr const char* kMessageHandler = "sivra";
 
-// The script for a window with this label.
-std::string host_script(const std::string& label);
+// The script for a window with this label. `media_base` is the loopback media server's base
+// URL ("" when it is not running).
+std::string host_script(const std::string& label, const std::string& media_base);
 
 } // namespace sivra::shell

@@ -171,6 +171,8 @@ void ShellApp::run() {
     g_running = weak_from_this();
     web_context_ = make_web_context(context_);
     register_uri_schemes(web_context_, context_.assets, platform::resource_dir());
+    media_ = std::make_unique<MediaServer>(context_.assets, platform::resource_dir());
+    if (!media_->start()) media_.reset();
 
     if (context_.window_icon_rgba.size() == 32 * 32 * 4) {
         GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,

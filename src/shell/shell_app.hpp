@@ -16,6 +16,7 @@
 #include "main/app_context.hpp"
 #include "main/dispatcher.hpp"
 #include "main/lifecycle.hpp"
+#include "shell/media_server.hpp"
 #include "shell/web_window.hpp"
 
 namespace sivra::shell {
@@ -60,6 +61,7 @@ public:
     const main::AppContext& context() const { return context_; }
     const ShellHooks& hooks() const { return hooks_; }
     const PageSource& pages() const { return pages_; }
+    std::string media_base() const { return media_ ? media_->base_url() : std::string(); }
     WebWindow* window(const std::string& label);
     WebWindow* window_by_serial(std::uint64_t serial);
 
@@ -81,6 +83,7 @@ private:
     ShellHooks hooks_;
     PageSource pages_;
     WebKitWebContext* web_context_ = nullptr;
+    std::unique_ptr<MediaServer> media_;
     std::map<std::string, std::unique_ptr<WebWindow>> windows_;
     std::vector<std::unique_ptr<WebWindow>> closed_; // freed once their signals are done
     std::uint64_t next_serial_ = 1;

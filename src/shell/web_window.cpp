@@ -1,5 +1,7 @@
 #include "shell/web_window.hpp"
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/log.hpp"
@@ -22,6 +24,9 @@ WebKitSettings* make_settings(bool developer_tools) {
     webkit_settings_set_media_playback_requires_user_gesture(s, FALSE);
     webkit_settings_set_enable_developer_extras(s, developer_tools);
     webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+    // For diagnosis: the pages' console messages on standard output.
+    if (const char* console = std::getenv("SIVRA_WEB_CONSOLE"); console && std::string(console) == "1")
+        webkit_settings_set_enable_write_console_messages_to_stdout(s, TRUE);
     // The scene renders to OffscreenCanvas in a worker; WebKit keeps WebGL there behind a flag.
     WebKitFeatureList* features = webkit_settings_get_all_features();
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
@@ -47,7 +52,7 @@ WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowSpec&
 
     content_manager_ = webkit_user_content_manager_new();
     WebKitUserScript* script =
-        webkit_user_script_new(host_script(label_).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        webkit_user_script_new(host_script(label_, app.media_base()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_manager_, script);
     webkit_user_script_unref(script);

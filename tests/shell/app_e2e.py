@@ -18,6 +18,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TIMEOUT = 60
@@ -241,6 +242,7 @@ def start_server(holder):
             self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(len(data)))
             self.send_header("Cache-Control", "no-store")
+            self.send_header("Access-Control-Allow-Origin", "*")
             self.end_headers()
             self.wfile.write(data)
 
@@ -273,6 +275,8 @@ def install_tree(app, root):
         f.write("0123456789")
     with open(os.path.join(prefix, "share", "secret.txt"), "w") as f:
         f.write("secret")
+    shutil.copy2(os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "front_end", "media", "tiny.webm"),
+                 os.path.join(res, "media", "tiny.webm"))
     os.symlink(os.path.join(res, "media", "clip.txt"), os.path.join(res, "inside-link.txt"))
     os.symlink("../secret.txt", os.path.join(res, "escape-link.txt"))
     return os.path.join(prefix, "bin", "tavrilume-sivra")
@@ -472,6 +476,21 @@ def scenario_harness(exe, root, f, server):
     err.close()
 
 
+def scenario_media(exe, root, f, server):
+    """Videos of the embedded front end and of the resource folder play and can feed WebGL."""
+    results = server.results = Results()
+    res = os.path.join(root, "prefix", "share", "tavrilume-sivra")
+    query = urllib.parse.urlencode({"report": server.url("result"), "asset": os.path.join(res, "media", "tiny.webm")})
+    proc, out, err = run_app(exe, root, {"SIVRA_PAGE_URL": "sivra://localhost/video.html?" + query})
+    values = results.wait_for(["embeddedVideo", "assetVideo"], TIMEOUT)
+    expected = {"started": True, "width": 64, "texture": "ok", "error": None}
+    f.equal(values.get("embeddedVideo"), expected, "media: embedded video plays and feeds WebGL")
+    f.equal(values.get("assetVideo"), expected, "media: resource-folder video plays and feeds WebGL")
+    wait_exit(proc, "media", f)
+    out.close()
+    err.close()
+
+
 def scenario_embedded(exe, root, f, screenshot):
     proc, out, err = run_app(exe, root, {})
     try:
@@ -517,7 +536,9 @@ def main():
         if harness:
             root = os.path.join(base, "harness")
             os.makedirs(root)
-            scenario_harness(harness, root, f, server)
+            exe = install_tree(harness, root)
+            scenario_harness(exe, root, f, server)
+            scenario_media(exe, root, f, server)
         root = os.path.join(base, "embedded")
         os.makedirs(root)
         scenario_embedded(install_tree(app, root), root, f, screenshot)

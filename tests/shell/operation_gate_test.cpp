@@ -47,7 +47,9 @@ TEST(OperationGate, OriginsOfPageUrls) {
 }
 
 TEST(HostScript, CarriesTheWindowLabelAsAJsonString) {
-    const std::string script = shell::host_script("hud\"</script>");
+    const std::string script = shell::host_script("hud\"</script>", "http://127.0.0.1:1/t/");
     EXPECT_NE(script.find("var label = \"hud\\\"</script>\";"), std::string::npos);
+    EXPECT_NE(script.find("var mediaBase = \"http://127.0.0.1:1/t/\";"), std::string::npos);
     EXPECT_EQ(script.find("__LABEL__"), std::string::npos);
+    EXPECT_EQ(script.find("__MEDIA_BASE__"), std::string::npos);
 }

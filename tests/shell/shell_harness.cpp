@@ -1,6 +1,7 @@
 // The shell with a few test commands, for the end-to-end test of what the program's own
 // commands do not exercise yet: answers of async commands coming back from the runtime,
-// failures inside commands, and events emitted from worker threads.
+// failures inside commands, and events emitted from worker threads. Its embedded front end
+// is the test fixture folder (with a video page).
 #include <chrono>
 #include <memory>
 #include <stdexcept>
