@@ -47,10 +47,9 @@ HttpReply ranged_reply(std::string data, std::string_view content_type, std::str
         r.headers.emplace_back("Content-Range", fmt::format("bytes */{}", size));
         break;
     case RangeRequest::Kind::Part: {
-        const std::uint64_t length = std::min(range.length(), kMaxRangePart);
         r.status = 206;
-        r.body = data.substr(range.first, length);
-        r.headers.emplace_back("Content-Range", fmt::format("bytes {}-{}/{}", range.first, range.first + length - 1, size));
+        r.body = data.substr(range.first, range.length());
+        r.headers.emplace_back("Content-Range", fmt::format("bytes {}-{}/{}", range.first, range.last, size));
         break;
     }
     }

@@ -15,8 +15,9 @@ struct HttpReply {
     std::string content_type = "text/plain";
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    std::filesystem::path file; // when set, the body is this whole file, streamed
-    std::uint64_t file_size = 0;
+    std::filesystem::path file; // when set, the body is file_length bytes of this file from file_offset
+    std::uint64_t file_offset = 0;
+    std::uint64_t file_length = 0;
 
     const std::string* header(std::string_view name) const;
 };
@@ -24,10 +25,6 @@ struct HttpReply {
 std::string_view reason_phrase(int status);
 
 HttpReply text_reply(int status, std::string text);
-
-// The largest part served for one range request; a longer range is answered with its
-// first part, and the media loader asks for the rest.
-inline constexpr std::uint64_t kMaxRangePart = 16u << 20;
 
 // Answers a range request on a body held in memory: 200 with the whole body, 206 with the
 // requested part, or 416.

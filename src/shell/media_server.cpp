@@ -9,6 +9,7 @@
 
 #include "platform/log.hpp"
 #include "shell/embedded_front_end.hpp"
+#include "shell/reply_body.hpp"
 #include "shell/resource_scope.hpp"
 
 namespace sivra::shell {
@@ -40,24 +41,7 @@ void run_job(GTask* task, gpointer, gpointer data, GCancellable*) {
     } catch (const std::exception& e) {
         job->reply = text_reply(500, e.what());
     }
-    HttpReply& r = job->reply;
-    if (!r.file.empty()) {
-        // Whole files are mapped, not read: a library video may be large.
-        GError* error = nullptr;
-        GMappedFile* mapped = g_mapped_file_new(r.file.c_str(), FALSE, &error);
-        if (mapped) {
-            job->body = g_mapped_file_get_bytes(mapped);
-            g_mapped_file_unref(mapped);
-        } else {
-            r = text_reply(404, error ? error->message : "cannot read the file");
-            if (error) g_error_free(error);
-        }
-    }
-    if (!job->body) {
-        auto* text = new std::string(std::move(r.body));
-        job->body = g_bytes_new_with_free_func(text->data(), text->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, text);
-    }
+    job->body = take_reply_body(job->reply);
     g_task_return_boolean(task, TRUE);
 }
 

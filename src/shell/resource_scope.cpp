@@ -1,7 +1,6 @@
 #include "shell/resource_scope.hpp"
 
 #include <algorithm>
-#include <fstream>
 
 #include <fmt/format.h>
 
@@ -49,24 +48,20 @@ HttpReply serve_resource_file(const fs::path& root, std::string_view url_path, s
     r.content_type = std::string(mime_type_for(scoped.resolved.string()));
     r.headers.emplace_back("Accept-Ranges", "bytes");
     const RangeRequest range = parse_range(range_header, size);
-    if (range.kind == RangeRequest::Kind::Whole) {
-        r.file = scoped.resolved;
-        r.file_size = size;
-        return r;
-    }
     if (range.kind == RangeRequest::Kind::Unsatisfiable) {
         r.status = 416;
         r.headers.emplace_back("Content-Range", fmt::format("bytes */{}", size));
         return r;
     }
-    const std::uint64_t length = std::min(range.length(), kMaxRangePart);
-    std::ifstream in(scoped.resolved, std::ios::binary);
-    r.body.resize(length);
-    in.seekg(static_cast<std::streamoff>(range.first));
-    in.read(r.body.data(), static_cast<std::streamsize>(length));
-    if (!in) return text_reply(404, fmt::format("asset protocol: {} not readable", requested->string()));
-    r.status = 206;
-    r.headers.emplace_back("Content-Range", fmt::format("bytes {}-{}/{}", range.first, range.first + length - 1, size));
+    // The bytes themselves are mapped by the server that sends them; nothing is read here.
+    r.file = scoped.resolved;
+    r.file_length = size;
+    if (range.kind == RangeRequest::Kind::Part) {
+        r.status = 206;
+        r.file_offset = range.first;
+        r.file_length = range.length();
+        r.headers.emplace_back("Content-Range", fmt::format("bytes {}-{}/{}", range.first, range.last, size));
+    }
     return r;
 }
 

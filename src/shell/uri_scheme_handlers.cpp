@@ -8,6 +8,7 @@
 
 #include "platform/log.hpp"
 #include "shell/embedded_front_end.hpp"
+#include "shell/reply_body.hpp"
 #include "shell/resource_scope.hpp"
 
 namespace sivra::shell {
@@ -22,6 +23,7 @@ struct Job {
     std::function<HttpReply()> serve;
     HttpReply reply;
     GInputStream* stream = nullptr; // the body, prepared on the worker
+    std::uint64_t length = 0;
 };
 
 void free_job(gpointer data) {
@@ -37,27 +39,10 @@ void run_job(GTask* task, gpointer, gpointer data, GCancellable*) {
     } catch (const std::exception& e) {
         job->reply = text_reply(500, e.what());
     }
-    HttpReply& r = job->reply;
-    if (!r.file.empty()) {
-        GFile* file = g_file_new_for_path(r.file.c_str());
-        GError* error = nullptr;
-        GFileInputStream* in = g_file_read(file, nullptr, &error);
-        g_object_unref(file);
-        if (in) {
-            job->stream = G_INPUT_STREAM(in);
-        } else {
-            r = text_reply(404, error ? error->message : "cannot read the file");
-            if (error) g_error_free(error);
-        }
-    }
-    if (!job->stream) {
-        auto* body = new std::string(std::move(r.body));
-        GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                                   [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-        r.file_size = body->size();
-        job->stream = g_memory_input_stream_new_from_bytes(bytes);
-        g_bytes_unref(bytes);
-    }
+    GBytes* bytes = take_reply_body(job->reply);
+    job->length = g_bytes_get_size(bytes);
+    job->stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
     g_task_return_boolean(task, TRUE);
 }
 
@@ -66,12 +51,12 @@ void finish_job(GObject*, GAsyncResult* result, gpointer request_ptr) {
     auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
     const HttpReply& r = job->reply;
     WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(job->stream, static_cast<gint64>(r.file_size));
+        webkit_uri_scheme_response_new(job->stream, static_cast<gint64>(job->length));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), std::string(reason_phrase(r.status)).c_str());
     webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_replace(headers, "Content-Type", r.content_type.c_str());
-    soup_message_headers_replace(headers, "Content-Length", std::to_string(r.file_size).c_str());
+    soup_message_headers_replace(headers, "Content-Length", std::to_string(job->length).c_str());
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin", "*");
     // Pages of other origins (the development server) read ranges through fetch too.
     soup_message_headers_replace(headers, "Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length");
@@ -86,7 +71,7 @@ void finish_job(GObject*, GAsyncResult* result, gpointer request_ptr) {
 void serve_async(WebKitURISchemeRequest* request, std::function<HttpReply()> serve) {
     g_object_ref(request);
     GTask* task = g_task_new(nullptr, nullptr, finish_job, request);
-    g_task_set_task_data(task, new Job{std::move(serve), {}, nullptr}, free_job);
+    g_task_set_task_data(task, new Job{std::move(serve), {}, nullptr, 0}, free_job);
     g_task_run_in_thread(task, run_job);
     g_object_unref(task);
 }

@@ -28,6 +28,9 @@ COMMON_JS = r"""
 const host = window.__SIVRA_HOST__;
 const report = (key, value) => fetch('/result', {method: 'POST', body: JSON.stringify({key, value})});
 const settle = (p) => p.then(v => ({ok: v === undefined ? null : v}), e => ({err: e}));
+const waitFor = async (test, ms) => {
+  for (const end = Date.now() + ms; !test() && Date.now() < end;) await new Promise(r => setTimeout(r, 50));
+};
 const within = (p, ms) => Promise.race([p, new Promise((_, no) => setTimeout(() => no('timeout'), ms))]);
 """
 
@@ -75,7 +78,7 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     await report('createProbe', await settle(host.op('webview', 'create_webview_window',
         {label: 'probe', url: 'probe.html', title: 'probe'})));
     await report('createDuplicate', await settle(host.op('webview', 'create_webview_window', {label: 'hud', url: '/hud.html'})));
-    await new Promise(r => setTimeout(r, 500));
+    await waitFor(() => created.length >= 2 && failed.length >= 1, 10000);
     await report('created', created);
     await report('failed', failed);
     await report('innerSize', await settle(host.op('window', 'inner_size')));
@@ -83,7 +86,7 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     await report('notGranted', await settle(host.op('shell', 'execute', {program: 'sh'})));
     await report('openRefused', await settle(host.op('shell', 'open', {path: 'file:///etc/passwd'})));
     const audio = new AudioContext();
-    await new Promise(r => setTimeout(r, 500));
+    await waitFor(() => audio.state === 'running', 5000);
     await report('audioContext', audio.state);
     await report('userMedia', await settle(navigator.mediaDevices.getUserMedia({audio: true}).then(() => 'granted', e => e.name)));
     await report('fullscreenSet', await settle(host.op('window', 'set_fullscreen', {fullscreen: true})));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/reply_body.hpp"
 #include "shell/resource_scope.hpp"
 
 namespace fs = std::filesystem;
@@ -78,11 +79,14 @@ TEST_F(ResourceScope, ServesFilesInsideAndRefusesTheRest) {
     EXPECT_EQ(whole.status, 200);
     EXPECT_EQ(whole.content_type, "video/mp4");
     EXPECT_EQ(whole.file, fs::canonical(res_ / "clip.mp4"));
-    EXPECT_EQ(whole.file_size, 1000u);
+    EXPECT_EQ(whole.file_offset, 0u);
+    EXPECT_EQ(whole.file_length, 1000u);
 
     auto part = serve_resource_file(res_, url(res_ / "link-in.mp4"), "bytes=100-199");
     EXPECT_EQ(part.status, 206);
-    EXPECT_EQ(part.body, std::string(100, 'v'));
+    EXPECT_EQ(part.file, fs::canonical(res_ / "clip.mp4")); // the link's target, never the link
+    EXPECT_EQ(part.file_offset, 100u);
+    EXPECT_EQ(part.file_length, 100u);
     EXPECT_EQ(*part.header("Content-Range"), "bytes 100-199/1000");
 
     EXPECT_EQ(serve_resource_file(res_, url(res_ / "clip.mp4"), "bytes=1000-").status, 416);
@@ -94,6 +98,31 @@ TEST_F(ResourceScope, ServesFilesInsideAndRefusesTheRest) {
     EXPECT_EQ(serve_resource_file(res_, url(res_ / "video-library"), "").status, 404); // folders are not files
     EXPECT_EQ(serve_resource_file(res_, "/%2Fetc%2F%zz", "").status, 400);
     EXPECT_EQ(serve_resource_file(res_, "/%00", "").status, 400);
+}
+
+TEST_F(ResourceScope, RepliesBecomeTheRequestedBytes) {
+    write(res_ / "digits.txt", "0123456789");
+    auto part = serve_resource_file(res_, url(res_ / "digits.txt"), "bytes=3-6");
+    GBytes* bytes = take_reply_body(part);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    EXPECT_EQ(std::string(data, size), "3456");
+    g_bytes_unref(bytes);
+
+    // A file that shrank between the check and the read is not read past its end.
+    auto stale = serve_resource_file(res_, url(res_ / "digits.txt"), "bytes=5-9");
+    write(res_ / "digits.txt", "01");
+    bytes = take_reply_body(stale);
+    EXPECT_EQ(stale.status, 404);
+    data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    EXPECT_EQ(std::string(data, size), "the file changed while it was read");
+    g_bytes_unref(bytes);
+
+    HttpReply text = text_reply(404, "gone");
+    bytes = take_reply_body(text);
+    data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    EXPECT_EQ(std::string(data, size), "gone");
+    g_bytes_unref(bytes);
 }
 
 TEST_F(ResourceScope, AcceptsEncodedAndPlainPaths) {
