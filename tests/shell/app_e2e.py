@@ -39,9 +39,16 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
 (async () => {
   try {
     await report('webgl2', !!document.createElement('canvas').getContext('webgl2'));
-    const worker = new Worker(URL.createObjectURL(new Blob(
-        ["postMessage(!!new OffscreenCanvas(4, 4).getContext('webgl2'))"], {type: 'text/javascript'})));
-    await report('webgl2Worker', await settle(within(new Promise(r => { worker.onmessage = e => r(e.data); }), 5000)));
+    // Context creation in a worker fails now and then on a loaded machine (software GL):
+    // a few tries tell an occasional failure from a missing feature.
+    let workerGl = {ok: false};
+    for (let attempt = 0; attempt < 3 && workerGl.ok !== true; attempt++) {
+      const worker = new Worker(URL.createObjectURL(new Blob(
+          ["postMessage(!!new OffscreenCanvas(4, 4).getContext('webgl2'))"], {type: 'text/javascript'})));
+      workerGl = await settle(within(new Promise(r => { worker.onmessage = e => r(e.data); }), 5000));
+      worker.terminate();
+    }
+    await report('webgl2Worker', workerGl);
     await report('hostPresent', typeof host === 'object' && host !== null);
     await report('label', host.label);
     await report('version', await settle(host.op('app', 'version')));
@@ -496,12 +503,14 @@ def scenario_media(exe, root, f, server):
 
 def scenario_embedded(exe, root, f, screenshot):
     proc, out, err = run_app(exe, root, {})
-    try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^SIVRA by Tavrilume$"],
-                               capture_output=True, text=True, timeout=TIMEOUT)
+    ids = []
+    deadline = time.time() + TIMEOUT
+    while not ids and time.time() < deadline and proc.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
+                                "^SIVRA by Tavrilume$"], capture_output=True, text=True)
         ids = found.stdout.split()
-    except subprocess.TimeoutExpired:
-        ids = []
+        if not ids:
+            time.sleep(0.2)
     f.check(len(ids) == 1, f"embedded: one window titled 'SIVRA by Tavrilume', got {ids}")
     if ids:
         geometry = subprocess.run(["xdotool", "getwindowgeometry", ids[0]], capture_output=True, text=True).stdout
