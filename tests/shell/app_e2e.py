@@ -50,6 +50,7 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     }
     await report('webgl2Worker', workerGl);
     await report('hostPresent', typeof host === 'object' && host !== null);
+    await host.listen('host://resize', p => report('resize', p));
     await report('label', host.label);
     await report('version', await settle(host.op('app', 'version')));
     await report('command', await settle(host.invoke('set_beat_sensitivity', {sensitivity: 1.5})));
@@ -214,6 +215,13 @@ class Results:
         with self.cond:
             self.values[key] = value
             self.cond.notify_all()
+
+    def wait_until(self, test, timeout):
+        deadline = time.time() + timeout
+        with self.cond:
+            while not test(self.values) and time.time() < deadline:
+                self.cond.wait(max(0.01, deadline - time.time()))
+            return dict(self.values)
 
     def wait_for(self, keys, timeout):
         deadline = time.time() + timeout
@@ -441,6 +449,13 @@ def scenario_bridge(exe, root, f, server):
     f.check(values.get("userMedia") in ({"ok": "granted"}, {"ok": "NotFoundError"}, {"ok": "OverconstrainedError"}),
             f"web view: user media is not refused by permission: {values.get('userMedia')}")
 
+    main_window = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(proc.pid), "--name", "^SIVRA by Tavrilume$"],
+                                 capture_output=True, text=True).stdout.split()
+    f.check(len(main_window) == 1, f"windows: main found by title, got {main_window}")
+    if main_window:
+        subprocess.run(["xdotool", "windowsize", main_window[0], "1280", "720"], check=False)
+        resized = results.wait_until(lambda v: v.get("resize") == {"width": 1280, "height": 720}, 10)
+        f.equal(resized.get("resize"), {"width": 1280, "height": 720}, "windows: a resize reaches the page")
     results.control = "close"  # the page now closes its own window
     wait_exit(proc, "bridge", f)
     out.close()
@@ -506,7 +521,7 @@ def scenario_embedded(exe, root, f, screenshot):
     ids = []
     deadline = time.time() + TIMEOUT
     while not ids and time.time() < deadline and proc.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(proc.pid), "--name",
                                 "^SIVRA by Tavrilume$"], capture_output=True, text=True)
         ids = found.stdout.split()
         if not ids:
@@ -531,7 +546,7 @@ def main():
         print(__doc__)
         return 2
     if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24", sys.executable, __file__] + args)
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24 -noreset", sys.executable, __file__] + args)
     app = os.path.abspath(args[0])
     keep = "--keep" in args
     screenshot = args[args.index("--screenshot") + 1] if "--screenshot" in args else None
@@ -539,6 +554,9 @@ def main():
     f = Failures()
     base = tempfile.mkdtemp(prefix="sivra-e2e-")
     server = Server()
+    # An X server resets when its last client leaves, and a client that connects during the
+    # reset is refused: keep one connection open between the application's runs.
+    holder = subprocess.Popen(["xprop", "-root", "-spy"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         root = os.path.join(base, "bridge")
         os.makedirs(root)
@@ -555,6 +573,8 @@ def main():
         os.makedirs(root)
         scenario_embedded(install_tree(app, root), root, f, screenshot)
     finally:
+        holder.kill()
+        holder.wait()
         server.httpd.shutdown()
         for proc in STARTED:  # only what this test started, and only if it is still running
             if proc.poll() is None:
