@@ -27,12 +27,12 @@ RangeRequest parse_range(std::string_view header, std::uint64_t size) {
     header = trim(header);
     constexpr std::string_view unit = "bytes=";
     if (header.substr(0, unit.size()) != unit) return whole;
-    const std::string_view spec = trim(header.substr(unit.size()));
-    if (spec.find(',') != std::string_view::npos) return whole;
-    const auto dash = spec.find('-');
+    const std::string_view set = trim(header.substr(unit.size()));
+    if (set.find(',') != std::string_view::npos) return whole;
+    const auto dash = set.find('-');
     if (dash == std::string_view::npos) return whole;
-    const std::string_view a = trim(spec.substr(0, dash));
-    const std::string_view b = trim(spec.substr(dash + 1));
+    const std::string_view a = trim(set.substr(0, dash));
+    const std::string_view b = trim(set.substr(dash + 1));
 
     RangeRequest r;
     r.kind = RangeRequest::Kind::Part;

@@ -74,30 +74,30 @@ std::string resolve_url(const std::string& base, const std::string& url) {
 }
 
 CommandAnswer create_webview_window(ShellApp& app, WebWindow& caller, const OpArgs& args) {
-    WindowSpec spec;
-    spec.label = *args.text("label", true);
-    if (!valid_window_label(spec.label)) args.fail("label may hold only letters, digits and -/:_");
-    spec.url = resolve_url(caller.page_url(), args.text("url", false).value_or("index.html"));
-    spec.title = args.text("title", false).value_or(spec.label);
-    spec.width = args.number("width", 1, 16384).value_or(800);
-    spec.height = args.number("height", 1, 16384).value_or(600);
-    spec.always_on_top = args.flag("alwaysOnTop").value_or(false);
-    spec.decorations = args.flag("decorations").value_or(true);
-    spec.resizable = args.flag("resizable").value_or(true);
-    spec.x = args.number("x", -65535, 65535);
-    spec.y = args.number("y", -65535, 65535);
-    spec.developer_tools = !app.context().windows.empty() && app.context().windows.front().developer_tools;
+    WindowOptions options;
+    options.label = *args.text("label", true);
+    if (!valid_window_label(options.label)) args.fail("label may hold only letters, digits and -/:_");
+    options.url = resolve_url(caller.page_url(), args.text("url", false).value_or("index.html"));
+    options.title = args.text("title", false).value_or(options.label);
+    options.width = args.number("width", 1, 16384).value_or(800);
+    options.height = args.number("height", 1, 16384).value_or(600);
+    options.always_on_top = args.flag("alwaysOnTop").value_or(false);
+    options.decorations = args.flag("decorations").value_or(true);
+    options.resizable = args.flag("resizable").value_or(true);
+    options.x = args.number("x", -65535, 65535);
+    options.y = args.number("y", -65535, 65535);
+    options.developer_tools = !app.context().windows.empty() && app.context().windows.front().developer_tools;
 
     // The answer goes first; the outcome follows as an event to the creating window.
     const std::uint64_t serial = caller.serial();
     std::weak_ptr<ShellApp> weak = app.weak_from_this();
-    app.defer([weak, serial, spec] {
+    app.defer([weak, serial, options] {
         auto shell = weak.lock();
         if (!shell) return;
-        auto error = shell->create_window(spec);
+        auto error = shell->create_window(options);
         WebWindow* creator = shell->window_by_serial(serial);
         if (!creator) return;
-        nlohmann::json payload = {{"label", spec.label}};
+        nlohmann::json payload = {{"label", options.label}};
         if (error) {
             payload["error"] = *error;
             shell->emit_to(*creator, "host://error", payload.dump());

@@ -124,9 +124,9 @@ WebWindow* ShellApp::window_by_serial(std::uint64_t serial) {
     return nullptr;
 }
 
-std::optional<std::string> ShellApp::create_window(const WindowSpec& spec) {
-    if (windows_.count(spec.label)) return "a window labelled " + spec.label + " already exists";
-    windows_[spec.label] = std::make_unique<WebWindow>(*this, web_context_, spec, next_serial_++);
+std::optional<std::string> ShellApp::create_window(const WindowOptions& options) {
+    if (windows_.count(options.label)) return "a window labelled " + options.label + " already exists";
+    windows_[options.label] = std::make_unique<WebWindow>(*this, web_context_, options, next_serial_++);
     return std::nullopt;
 }
 
@@ -182,17 +182,17 @@ void ShellApp::run() {
     }
 
     for (const auto& config : context_.windows) {
-        WindowSpec spec;
-        spec.label = config.label;
-        spec.url = config.label == "main" ? pages_.main_url : std::string(kFrontEndScheme) + "://localhost/" + config.page;
-        spec.title = config.title;
-        spec.width = config.inner_width;
-        spec.height = config.inner_height;
-        spec.resizable = config.resizable;
-        spec.decorations = config.decorations;
-        spec.developer_tools = config.developer_tools;
-        if (auto error = create_window(spec)) {
-            std::fprintf(stderr, "the application failed to run: window %s: %s\n", spec.label.c_str(), error->c_str());
+        WindowOptions options;
+        options.label = config.label;
+        options.url = config.label == "main" ? pages_.main_url : std::string(kFrontEndScheme) + "://localhost/" + config.page;
+        options.title = config.title;
+        options.width = config.inner_width;
+        options.height = config.inner_height;
+        options.resizable = config.resizable;
+        options.decorations = config.decorations;
+        options.developer_tools = config.developer_tools;
+        if (auto error = create_window(options)) {
+            std::fprintf(stderr, "the application failed to run: window %s: %s\n", options.label.c_str(), error->c_str());
             std::fflush(stderr);
             _exit(101);
         }

@@ -66,7 +66,7 @@ public:
     WebWindow* window_by_serial(std::uint64_t serial);
 
     // Returns the error text when the window cannot be made.
-    std::optional<std::string> create_window(const WindowSpec& spec);
+    std::optional<std::string> create_window(const WindowOptions& options);
     void emit_to(WebWindow& target, const std::string& event, const std::string& payload_json);
 
     // Called by the windows.

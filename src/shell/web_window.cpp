@@ -40,15 +40,15 @@ WebKitSettings* make_settings(bool developer_tools) {
 
 } // namespace
 
-WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowSpec& spec, std::uint64_t serial)
-    : app_(app), label_(spec.label), serial_(serial) {
+WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowOptions& options, std::uint64_t serial)
+    : app_(app), label_(options.label), serial_(serial) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(window_), spec.width, spec.height);
-    gtk_window_set_resizable(GTK_WINDOW(window_), spec.resizable);
-    gtk_window_set_decorated(GTK_WINDOW(window_), spec.decorations);
-    gtk_window_set_keep_above(GTK_WINDOW(window_), spec.always_on_top);
-    if (spec.x && spec.y) gtk_window_move(GTK_WINDOW(window_), *spec.x, *spec.y);
+    gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), options.width, options.height);
+    gtk_window_set_resizable(GTK_WINDOW(window_), options.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), options.decorations);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), options.always_on_top);
+    if (options.x && options.y) gtk_window_move(GTK_WINDOW(window_), *options.x, *options.y);
 
     content_manager_ = webkit_user_content_manager_new();
     WebKitUserScript* script =
@@ -60,7 +60,7 @@ WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowSpec&
                      G_CALLBACK(on_script_message), this);
     webkit_user_content_manager_register_script_message_handler(content_manager_, kMessageHandler);
 
-    WebKitSettings* settings = make_settings(spec.developer_tools);
+    WebKitSettings* settings = make_settings(options.developer_tools);
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                          content_manager_, "settings", settings, "website-policies", policies, nullptr));
@@ -76,7 +76,7 @@ WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowSpec&
     g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
-    webkit_web_view_load_uri(view_, spec.url.c_str());
+    webkit_web_view_load_uri(view_, options.url.c_str());
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
 }

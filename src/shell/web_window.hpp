@@ -15,7 +15,7 @@ namespace sivra::shell {
 
 class ShellApp;
 
-struct WindowSpec {
+struct WindowOptions {
     std::string label;
     std::string url;
     std::string title;
@@ -30,7 +30,7 @@ struct WindowSpec {
 
 class WebWindow {
 public:
-    WebWindow(ShellApp& app, WebKitWebContext* context, const WindowSpec& spec, std::uint64_t serial);
+    WebWindow(ShellApp& app, WebKitWebContext* context, const WindowOptions& options, std::uint64_t serial);
     ~WebWindow();
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
