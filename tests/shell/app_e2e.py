@@ -507,10 +507,12 @@ def scenario_media(exe, root, f, server):
     res = os.path.join(root, "prefix", "share", "tavrilume-sivra")
     query = urllib.parse.urlencode({"report": server.url("result"), "asset": os.path.join(res, "media", "tiny.webm")})
     proc, out, err = run_app(exe, root, {"SIVRA_PAGE_URL": "sivra://localhost/video.html?" + query})
-    values = results.wait_for(["embeddedVideo", "assetVideo"], TIMEOUT)
+    values = results.wait_for(["embeddedVideo", "assetVideo", "markupVideo"], TIMEOUT)
     expected = {"started": True, "width": 64, "texture": "ok", "error": None}
     f.equal(values.get("embeddedVideo"), expected, "media: embedded video plays and feeds WebGL")
     f.equal(values.get("assetVideo"), expected, "media: resource-folder video plays and feeds WebGL")
+    f.equal(values.get("markupVideo"), {**expected, "texture": "SecurityError"},
+            "media: a <source> in markup plays (without crossorigin the page gets no WebGL use)")
     wait_exit(proc, "media", f)
     out.close()
     err.close()
