@@ -56,7 +56,12 @@ std::optional<ChildProcess> ChildProcess::spawn(const SpawnRequest& request, std
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    // Our threads block SIGINT and SIGTERM (one thread waits for them); a child must not
+    // inherit that mask.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<std::string> arg_storage;
     auto argv = to_argv(request.program, request.args, arg_storage);

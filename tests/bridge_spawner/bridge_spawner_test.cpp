@@ -118,6 +118,14 @@ TEST(BridgeSpawner, KillReachesTheWholeGroupAndLeavesNoZombie) {
     EXPECT_EQ(p.finish(), 0);
 }
 
+TEST(BridgeSpawner, ChildrenStartWithNoSignalBlocked) {
+    DevTree tree("grep SigBlk /proc/self/status > sigblk; exec sleep 60");
+    HeadlessProcess p(tree.options());
+    ASSERT_TRUE(wait_until([&] { return !read_file(tree.root.path() / "sigblk").empty(); }));
+    EXPECT_EQ(read_file(tree.root.path() / "sigblk"), "SigBlk:\t0000000000000000\n");
+    EXPECT_EQ(p.finish(), 0);
+}
+
 TEST(BridgeSpawner, AChattyChildIsNeverStalledByItsOutput) {
     DevTree tree("head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2; touch wrote-all; exec sleep 60");
     HeadlessProcess p(tree.options());
