@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""The real application under X with audio playing into the PulseAudio test sink.
+
+Starts build/bin/tavrilume-sivra, waits for the start screen, presses "Start My Visuals" with
+the mouse, checks that the native side starts capturing, and that the LED wall then reacts:
+the picture leaves the start screen, is not blank, and changes from one moment to the next
+while kicks play.
+
+    app_visuals_e2e.py <tavrilume-sivra> <repository root> [--screenshots DIR]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+TIMEOUT = 60
+CAPTURE_STARTED = ("Audio capture started successfully", "System audio capture started successfully")
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=30)
+    # Plain binary PPM: easy to read without an image library.
+    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while out[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not out[end:end + 1].isspace():
+            end += 1
+        fields.append(out[pos:end])
+        pos = end
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, out[pos + 1:]
+
+
+def red_button_centre(image):
+    """Centre of the bright red "Start My Visuals" button, or None."""
+    width, height, px = image
+    xs, ys = [], []
+    for y in range(0, height, 4):
+        row = y * width * 3
+        for x in range(0, width, 4):
+            r, g, b = px[row + 3 * x], px[row + 3 * x + 1], px[row + 3 * x + 2]
+            if r > 200 and g < 40 and b < 40:
+                xs.append(x)
+                ys.append(y)
+    if len(xs) < 200:
+        return None
+    xs.sort()
+    ys.sort()
+    return xs[len(xs) // 2], ys[len(ys) // 2]
+
+
+def difference(a, b):
+    """Share of sampled pixels that differ clearly between two pictures."""
+    _, _, pa = a
+    _, _, pb = b
+    step = 3 * 97
+    changed = sum(1 for i in range(0, min(len(pa), len(pb)) - 2, step)
+                  if abs(pa[i] - pb[i]) + abs(pa[i + 1] - pb[i + 1]) + abs(pa[i + 2] - pb[i + 2]) > 30)
+    return changed / (min(len(pa), len(pb)) // step)
+
+
+def mean_brightness(image):
+    _, _, px = image
+    sample = px[::3 * 53]
+    return sum(sample) / max(1, len(sample))
+
+
+def main():
+    app, repo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shots = sys.argv[sys.argv.index("--screenshots") + 1] if "--screenshots" in sys.argv else None
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset", sys.executable] + sys.argv)
+    if subprocess.run(["bash", os.path.join(repo, "scripts", "start-test-audio.sh")]).returncode == 3:
+        print("SKIP: no PulseAudio installed")
+        return 0
+
+    work = tempfile.mkdtemp(prefix="sivra-app-visuals-")
+    kick = os.path.join(work, "kicks.wav")
+    # 120 BPM: a falling sine thump every half second, for a minute.
+    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", kick, "synth", "0.12", "sine", "150-45",
+                    "fade", "0", "0.12", "0.1", "pad", "0", "0.38", "repeat", "119"], check=True)
+    player = subprocess.Popen(["paplay", "-d", os.environ.get("SIVRA_TEST_SINK", "sivra_test"), kick])
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
+    log_path = os.path.join(work, "app.log")
+    log = open(log_path, "w")
+    proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        deadline = time.time() + TIMEOUT
+        start_screen, centre = None, None
+        while time.time() < deadline and centre is None:
+            time.sleep(1)
+            start_screen = screenshot(os.path.join(work, "start.png"))
+            centre = red_button_centre(start_screen)
+        if centre is None:
+            fail("the start screen with its red button never showed")
+        subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
+
+        while time.time() < deadline:
+            text = open(log_path, errors="replace").read()
+            if any(line in text for line in CAPTURE_STARTED):
+                break
+            time.sleep(0.2)
+        else:
+            fail("pressing Start My Visuals started no capture; log:\n" + open(log_path).read()[-3000:])
+
+        time.sleep(4)  # the cover fades and the scene settles
+        first = screenshot(os.path.join(work, "wall-1.png"))
+        time.sleep(0.7)
+        second = screenshot(os.path.join(work, "wall-2.png"))
+        left_start = difference(start_screen, first)
+        moving = difference(first, second)
+        print(f"start screen -> wall: {left_start:.3f} of pixels changed; wall over 0.7 s: {moving:.3f}; "
+              f"brightness {mean_brightness(first):.1f}", flush=True)
+        if left_start < 0.2:
+            fail("the picture still looks like the start screen")
+        if mean_brightness(first) < 2 and mean_brightness(second) < 2:
+            fail("the LED wall is blank")
+        if moving < 0.01:
+            fail("the LED wall does not react: two screenshots 0.7 s apart are the same")
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            for name in ("start.png", "wall-1.png", "wall-2.png"):
+                shutil.copy(os.path.join(work, name), os.path.join(shots, name))
+
+        proc.terminate()
+        if proc.wait(timeout=20) != 0:
+            fail(f"the application exited with {proc.returncode}")
+        if "[Shutdown] Cleanup complete, exiting..." not in open(log_path).read():
+            fail("no shutdown lines after SIGTERM")
+        print("PASS")
+        return 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        player.kill()
+        log.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
