@@ -44,6 +44,24 @@ TEST(HeadlessCommands, AnswersCarryTheCommandsJsonAndErrorTexts) {
     EXPECT_EQ(p.finish(), 0);
 }
 
+TEST(HeadlessCommands, StartAudioCaptureWithABadDeviceNameChangesNothing) {
+    HeadlessProcess p;
+    const std::vector<std::pair<json, std::string>> cases = {
+        {json::object(), "command start_audio_capture missing required key deviceName"},
+        {json{{"deviceName", nullptr}},
+         "invalid args `deviceName` for command `start_audio_capture`: invalid type: null, expected a string"},
+        {json{{"deviceName", 5}},
+         "invalid args `deviceName` for command `start_audio_capture`: invalid type: integer `5`, expected a string"},
+    };
+    for (const auto& [args, error] : cases) EXPECT_EQ(p.call("start_audio_capture", args)["err"], error) << args.dump();
+    ASSERT_EQ(p.finish(), 0);
+    // No capture thread was started and the run flag was never touched.
+    for (const auto& m : p.log_messages()) {
+        EXPECT_EQ(m.find("audio-capture"), std::string::npos) << m;
+        EXPECT_EQ(m.find("Starting audio capture"), std::string::npos) << m;
+    }
+}
+
 TEST(HeadlessCommands, BeatSensitivityIsClampedAndLoggedWithOneDecimal) {
     HeadlessProcess p;
     for (json v : {json(7), json(-1), json(2), json(4.5), json(3.14159)}) EXPECT_EQ(p.call("set_beat_sensitivity", {{"sensitivity", v}})["ok"], nullptr);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "main/dispatcher.hpp"
@@ -95,4 +96,30 @@ TEST(Dispatcher, ArgumentErrorsAndThrowingBodiesAnswerOnceWithAnError) {
     main::invoke_handler(registry, app, {"throws", {}, "main", thrown.reply()});
     EXPECT_EQ(thrown.calls.load(), 1);
     EXPECT_FALSE(thrown.answer.get_future().get().ok);
+}
+
+TEST(CommandTable, HoldsExactlyTheProgramsCommandsWithTheirKinds) {
+    const std::set<std::string> async = {"request_screen_recording_permission", "init_midi_async", "start_osc_bridge",
+                                         "start_ndi_server", "stop_ndi_server"};
+    const std::set<std::string> sync = {
+        "list_audio_devices", "start_audio_capture", "stop_audio_capture", "set_beat_sensitivity",
+        "is_system_audio_available", "start_system_audio_capture", "stop_system_audio_capture", "get_ndi_status",
+        "update_ndi_config", "init_ndi_sender", "stop_ndi_sender", "is_ndi_available", "send_ndi_frame",
+        "start_native_capture_cmd", "stop_native_capture_cmd", "get_native_capture_status",
+        "is_native_capture_available_cmd", "stop_osc_bridge", "is_osc_bridge_running", "stop_midi_listener",
+        "spawn_cdj_bridge", "kill_cdj_bridge", "is_cdj_bridge_spawned", "spawn_ndi_bridge", "kill_ndi_bridge",
+        "is_ndi_bridge_spawned"};
+    const auto& registry = main::command_registry();
+    const auto names = registry.names();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), async.size() + sync.size());
+    for (const auto& n : sync) {
+        const CommandEntry* e = registry.find(n);
+        ASSERT_NE(e, nullptr) << n;
+        EXPECT_EQ(e->kind, CommandKind::Sync) << n;
+    }
+    for (const auto& n : async) {
+        const CommandEntry* e = registry.find(n);
+        ASSERT_NE(e, nullptr) << n;
+        EXPECT_EQ(e->kind, CommandKind::Async) << n;
+    }
 }
