@@ -1,0 +1,446 @@
+#!/usr/bin/env python3
+"""Main-thread script time per frame of the default scene inside the real application.
+
+The built front end (dist/) is served on a loopback HTTP server with a small measuring script
+put in front of the application's own scripts, and shown in build/bin/tavrilume-sivra (WebKitGTK)
+through SIVRA_PAGE_URL, so the page keeps the host bridge, the native audio capture and the
+asset protocol. A 120 BPM kick loop plays into the PulseAudio test sink the whole time. The
+measuring script presses "Start My Visuals", lets the scene settle, then records for a while:
+
+  - the real time each frame's requestAnimationFrame callbacks take (callbacks given the same
+    timestamp belong to one frame), which is what the Chromium figure of
+    web/bench/visuals-frame-time.mjs measures;
+  - the time the page spends in the host's event deliveries (audio levels and the like), which
+    arrive between frames and are main-thread script time too;
+  - the frame timestamps, for frames per second.
+
+    bench/app/app-frame-time.py [--seconds 20] [--warmup 6] [--app PATH] [--screenshot FILE] [--gl-calls]
+
+Runs its own Xvfb at 1280x720 unless --display is given (then the window is still set to
+1280x720 with xdotool). Everything it starts it stops again; the PulseAudio server only if it
+was not running before.
+"""
+import argparse
+import json
+import math
+import mimetypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+WIDTH, HEIGHT = 1280, 720
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+TITLE = "^SIVRA by Tavrilume$"
+CAPTURE_STARTED = ("Audio capture started successfully", "System audio capture started successfully")
+
+# Runs after the host bridge (a document-start user script) and before the application's
+# module scripts, so every requestAnimationFrame the application makes goes through it.
+MEASURE_JS = r"""
+(function () {
+  'use strict';
+  var now = performance.now.bind(performance);
+  var WARMUP = __WARMUP__, MEASURE = __MEASURE__, GL_CALLS = __GL_CALLS__;
+  function report(key, value) {
+    return fetch('/bench/result', { method: 'POST', body: JSON.stringify({ key: key, value: value }) });
+  }
+  // Clock granularity: the engine may coarsen performance.now().
+  var grain = Infinity;
+  for (var i = 0, a = now(); i < 200000 && grain === Infinity; i++) {
+    var b = now();
+    if (b > a) grain = b - a;
+  }
+
+  var recording = false;
+  var frameTs = [], frameCost = [], frameEvents = [], frameGl = [];
+  var curTs = null, curCost = 0, eventCost = 0, glCost = 0;
+  var eventStats = {}, glStats = {};
+  var audio = { kicks: 0, loud: 0, maxBass: 0, bpm: null };
+  function flush() {
+    if (curTs !== null && recording) {
+      frameTs.push(curTs);
+      frameCost.push(curCost);
+      frameEvents.push(eventCost);
+      frameGl.push(glCost);
+    }
+    curCost = 0;
+    eventCost = 0;
+    glCost = 0;
+  }
+  // Optional split of the frame time: the part spent inside WebGL and 2D canvas calls (the
+  // video player draws each decoded frame on a 2D canvas that the scene uploads as a texture).
+  // With a software GL driver in the page's own process some of these calls wait for rendering.
+  if (GL_CALLS) {
+    [[window.WebGLRenderingContext, ''], [window.WebGL2RenderingContext, ''],
+     [window.CanvasRenderingContext2D, '2d.']].forEach(function (pair) {
+      var type = pair[0], prefix = pair[1];
+      if (!type) return;
+      Object.getOwnPropertyNames(type.prototype).forEach(function (name) {
+        var d = Object.getOwnPropertyDescriptor(type.prototype, name);
+        if (!d || typeof d.value !== 'function' || name === 'constructor') return;
+        var fn = d.value;
+        type.prototype[name] = function () {
+          var s = now();
+          try { return fn.apply(this, arguments); } finally {
+            var t = now() - s;
+            glCost += t;
+            if (recording) {
+              var g = glStats[prefix + name] || (glStats[prefix + name] = { count: 0, ms: 0 });
+              g.count++;
+              g.ms += t;
+            }
+          }
+        };
+      });
+    });
+  }
+  var realRaf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = function (cb) {
+    return realRaf(function (ts) {
+      if (ts !== curTs) { flush(); curTs = ts; }
+      var s = now();
+      try { cb(ts); } finally { curCost += now() - s; }
+    });
+  };
+
+  var receiver = window.__SIVRA_HOST_RECEIVER__;
+  if (receiver) {
+    var deliver = receiver.event;
+    receiver.event = function (name, payload) {
+      var s = now();
+      try { return deliver.call(this, name, payload); } finally {
+        var d = now() - s;
+        eventCost += d;
+        if (recording) {
+          var e = eventStats[name] || (eventStats[name] = { count: 0, ms: 0 });
+          e.count++;
+          e.ms += d;
+          // Whether the kicks really reach the page: a dead sound server still leaves the
+          // analysis emitting, only silent.
+          if (name === 'audio-levels' && payload) {
+            if (payload.kick) audio.kicks++;
+            if (payload.energy > 1) audio.loud++;
+            audio.maxBass = Math.max(audio.maxBass, payload.bass || 0);
+            if (payload.bpm) audio.bpm = payload.bpm;
+          }
+        }
+      }
+    };
+  }
+
+  // What the page fetched of videos and the library, and what the decoder was given.
+  var fetched = [];
+  var realFetch = window.fetch.bind(window);
+  window.fetch = function (input, init) {
+    var url = typeof input === 'string' ? input : (input && input.url) || String(input);
+    var p = realFetch(input, init);
+    if (url.indexOf('/bench/') === -1) {
+      var entry = { url: url.slice(0, 200), status: null };
+      fetched.push(entry);
+      p.then(function (r) { entry.status = r.status; }, function (e) { entry.status = String(e); });
+    }
+    return p;
+  };
+  var decoded = 0, decodedFrames = 0;
+  if (window.VideoDecoder) {
+    var decode = VideoDecoder.prototype.decode;
+    VideoDecoder.prototype.decode = function (chunk) { decoded++; return decode.call(this, chunk); };
+    var Real = window.VideoDecoder;
+    window.VideoDecoder = function (init) {
+      var output = init.output;
+      return new Real(Object.assign({}, init, { output: function (f) { decodedFrames++; return output(f); } }));
+    };
+    window.VideoDecoder.prototype = Real.prototype;
+    window.VideoDecoder.isConfigSupported = Real.isConfigSupported.bind(Real);
+  }
+
+  function sleep(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }
+  function startButton() {
+    return Array.from(document.querySelectorAll('button')).find(function (b) {
+      return b.textContent.trim() === 'Start My Visuals';
+    });
+  }
+  (async function () {
+    try {
+      var button;
+      for (var end = Date.now() + 60000; !(button = startButton()) && Date.now() < end;) await sleep(100);
+      if (!button) { await report('error', 'no Start My Visuals button within 60 s'); return; }
+      await report('grain', grain);
+      button.click();
+      await report('clicked', true);
+      await sleep(WARMUP);
+      var decodedBefore = decoded, framesBefore = decodedFrames;
+      recording = true;
+      await report('recording', true);
+      await sleep(MEASURE);
+      recording = false;
+      var canvas = document.querySelector('[data-testid="scene-container"] canvas') || document.querySelector('canvas');
+      var videos = Array.from(document.querySelectorAll('video')).map(function (v) {
+        return { src: v.currentSrc.slice(0, 200), readyState: v.readyState, paused: v.paused, time: v.currentTime };
+      });
+      await report('samples', {
+        ts: frameTs, cost: frameCost, events: frameEvents, eventStats: eventStats,
+        gl: GL_CALLS ? frameGl : null, glStats: glStats, audio: audio,
+        canvas: canvas ? canvas.width + 'x' + canvas.height : null,
+        inner: window.innerWidth + 'x' + window.innerHeight, dpr: window.devicePixelRatio,
+        fetched: fetched, videos: videos, hasVideoDecoder: !!window.VideoDecoder,
+        decodedChunks: decoded - decodedBefore, decodedFrames: decodedFrames - framesBefore,
+        decodedTotal: decoded, text: document.body.innerText.replace(/\s+/g, ' ').slice(0, 400)
+      });
+    } catch (e) {
+      report('error', String(e && e.stack ? e.stack : e));
+    }
+  })();
+})();
+"""
+
+
+class Results:
+    def __init__(self):
+        self.values = {}
+        self.cond = threading.Condition()
+
+    def put(self, key, value):
+        with self.cond:
+            self.values[key] = value
+            self.cond.notify_all()
+
+    def wait_for(self, key, timeout):
+        deadline = time.time() + timeout
+        with self.cond:
+            while key not in self.values and "error" not in self.values and time.time() < deadline:
+                self.cond.wait(max(0.05, deadline - time.time()))
+            return dict(self.values)
+
+
+def serve_dist(dist, measure_js, results):
+    index = open(os.path.join(dist, "index.html"), encoding="utf-8").read()
+    at = index.find("<script")
+    if at < 0:
+        raise SystemExit("dist/index.html has no script")
+    index = index[:at] + "<script>" + measure_js + "</script>\n    " + index[at:]
+    root = os.path.realpath(dist)
+
+    class Handler(BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def reply(self, code, data, kind):
+            self.send_response(code)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(data)
+
+        def do_GET(self):
+            path = self.path.split("?", 1)[0]
+            if path in ("/", "/index.html"):
+                return self.reply(200, index.encode(), "text/html; charset=utf-8")
+            full = os.path.realpath(os.path.join(root, path.lstrip("/")))
+            if not full.startswith(root + os.sep) or not os.path.isfile(full):
+                return self.reply(404, b"not found", "text/plain")
+            kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
+            if full.endswith((".js", ".mjs")):
+                kind = "text/javascript"
+            with open(full, "rb") as f:
+                self.reply(200, f.read(), kind)
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+            message = json.loads(body)
+            results.put(message["key"], message.get("value"))
+            self.reply(200, b"", "text/plain")
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def start_xvfb():
+    """An X server of exactly the measured size; the display number is chosen by the server."""
+    read, write = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-noreset",
+                             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    with os.fdopen(read, "rb") as f:
+        while not number.endswith(b"\n"):
+            c = f.read(1)
+            if not c:
+                break
+            number += c
+    if not number.strip():
+        proc.kill()
+        raise SystemExit("Xvfb did not start")
+    return proc, ":" + number.decode().strip()
+
+
+def pulse_running():
+    return subprocess.run(["pactl", "info"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def find_window(pid, display, timeout):
+    env = dict(os.environ, DISPLAY=display)
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        ids = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", TITLE],
+                             capture_output=True, text=True, env=env).stdout.split()
+        if ids:
+            return ids[0]
+        time.sleep(0.2)
+    return None
+
+
+def pct(sorted_values, p):
+    return sorted_values[min(len(sorted_values) - 1, int(math.floor(p * len(sorted_values))))]
+
+
+def describe(name, values):
+    v = sorted(values)
+    mean = sum(v) / len(v)
+    return (f"{name}: mean {mean:.2f} ms, median {pct(v, 0.5):.2f} ms, p95 {pct(v, 0.95):.2f} ms, "
+            f"p99 {pct(v, 0.99):.2f} ms, max {v[-1]:.2f} ms")
+
+
+def report(samples, grain, log_text):
+    ts, cost, events = samples["ts"], samples["cost"], samples["events"]
+    n = len(cost)
+    if n < 2:
+        raise SystemExit(f"only {n} frames recorded")
+    span = (ts[-1] - ts[0]) / 1000
+    intervals = sorted(b - a for a, b in zip(ts, ts[1:]))
+    total = [c + e for c, e in zip(cost, events)]
+    print(f"application (WebKitGTK), default theme, window {samples['inner']} (dpr {samples['dpr']}), "
+          f"canvas {samples['canvas']}, {n} frames in {span:.1f} s")
+    print(describe("frame callbacks (requestAnimationFrame)", cost))
+    print(describe("host event deliveries between frames", events))
+    print(describe("frame callbacks + event deliveries", total))
+    print(f"frames per second: {(n - 1) / span:.1f}; frame interval median {pct(intervals, 0.5):.1f} ms, "
+          f"p95 {pct(intervals, 0.95):.1f} ms, max {intervals[-1]:.1f} ms")
+    if samples.get("gl"):
+        print(describe("  of which inside WebGL and 2D canvas calls", samples["gl"]))
+        top = sorted(samples["glStats"].items(), key=lambda kv: -kv[1]["ms"])[:8]
+        print("  calls with most time (per frame): " + ", ".join(
+            f"{name} {s['ms'] / n:.2f} ms ({s['count'] / n:.0f}x)" for name, s in top))
+    print(f"performance.now() granularity in the page: {grain:.3f} ms")
+    for name, e in sorted(samples["eventStats"].items()):
+        print(f"  event {name}: {e['count']} deliveries ({e['count'] / span:.1f}/s), {e['ms']:.1f} ms in all")
+    print("native capture started:", any(line in log_text for line in CAPTURE_STARTED))
+    trouble = [line for line in log_text.splitlines() if "][ERROR]" in line or "][WARN]" in line]
+    for line in trouble[:6]:
+        print("  app log:", line)
+    a = samples["audio"]
+    print(f"audio in the page while measuring: {a['kicks']} kicks ({a['kicks'] / span:.1f}/s), "
+          f"{a['loud']} deliveries with energy > 1, bass max {a['maxBass']:.0f}, bpm {a['bpm']}")
+    print(f"video: VideoDecoder present {samples['hasVideoDecoder']}, chunks decoded while measuring "
+          f"{samples['decodedChunks']}, frames out {samples['decodedFrames']} (chunks since load {samples['decodedTotal']})")
+    for v in samples["videos"]:
+        print(f"  <video> {v}")
+    for f in samples["fetched"]:
+        print(f"  fetched {f['status']} {f['url']}")
+    print("page text:", samples["text"])
+
+
+def stop(proc, timeout=15):
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--seconds", type=float, default=20, help="measured time")
+    ap.add_argument("--warmup", type=float, default=6, help="time after the start press before measuring")
+    ap.add_argument("--app", default=os.path.join(REPO, "build", "bin", "tavrilume-sivra"))
+    ap.add_argument("--dist", default=os.path.join(REPO, "dist"))
+    ap.add_argument("--display", help="use this X display instead of an own Xvfb")
+    ap.add_argument("--screenshot", help="keep the screenshot taken after measuring here")
+    ap.add_argument("--gl-calls", action="store_true",
+                    help="also time every WebGL and 2D canvas call (adds overhead; for finding where frame time goes)")
+    ap.add_argument("--keep", action="store_true", help="keep the temporary folder (log, samples)")
+    args = ap.parse_args()
+    for tool in ("Xvfb", "xdotool", "sox", "paplay", "pactl", "import"):
+        if not shutil.which(tool):
+            raise SystemExit(f"{tool} is not installed")
+
+    pulse_before = pulse_running()
+    if subprocess.run(["bash", os.path.join(REPO, "scripts", "start-test-audio.sh")]).returncode != 0:
+        raise SystemExit("the PulseAudio test sink could not be set up")
+    work = tempfile.mkdtemp(prefix="sivra-app-bench-")
+    results = Results()
+    measure_js = MEASURE_JS.replace("__WARMUP__", str(int(args.warmup * 1000))).replace(
+        "__MEASURE__", str(int(args.seconds * 1000))).replace("__GL_CALLS__", "true" if args.gl_calls else "false")
+    server = xvfb = player = app = None
+    log_path = os.path.join(work, "app.log")
+    try:
+        # 120 BPM: a falling sine thump every half second, for as long as the run can last.
+        kick = os.path.join(work, "kicks.wav")
+        repeats = int((args.warmup + args.seconds + 90) * 2)
+        subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", kick, "synth", "0.12", "sine", "150-45",
+                        "fade", "0", "0.12", "0.1", "pad", "0", "0.38", "repeat", str(repeats)], check=True)
+        player = subprocess.Popen(["paplay", "-d", os.environ.get("SIVRA_TEST_SINK", "sivra_test"), kick])
+
+        if args.display:
+            display = args.display
+        else:
+            xvfb, display = start_xvfb()
+        server = serve_dist(args.dist, measure_js, results)
+        url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+        env = dict(os.environ, DISPLAY=display, SIVRA_PAGE_URL=url, XDG_DATA_HOME=os.path.join(work, "data"),
+                   XDG_CACHE_HOME=os.path.join(work, "cache"))
+        env.pop("SIVRA_DEV_SERVER", None)
+        log = open(log_path, "w")
+        app = subprocess.Popen([args.app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+        window = find_window(app.pid, display, 60)
+        if window is None:
+            raise SystemExit("the application window never showed")
+        xenv = dict(os.environ, DISPLAY=display)
+        subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=xenv, check=True)
+        subprocess.run(["xdotool", "windowsize", window, str(WIDTH), str(HEIGHT)], env=xenv, check=True)
+
+        values = results.wait_for("samples", args.warmup + args.seconds + 90)
+        if "error" in values:
+            raise SystemExit("page: " + str(values["error"]))
+        if "samples" not in values:
+            raise SystemExit(f"no samples (page reported {sorted(values)}); log in {log_path}")
+        shot = os.path.join(work, "screen.png")
+        subprocess.run(["import", "-window", "root", shot], env=xenv, check=False, timeout=30)
+        if args.screenshot:
+            shutil.copy(shot, args.screenshot)
+        with open(os.path.join(work, "samples.json"), "w") as f:
+            json.dump(values["samples"], f)
+        report(values["samples"], values.get("grain", float("nan")), open(log_path, errors="replace").read())
+        if args.screenshot:
+            print("screenshot:", args.screenshot)
+        return 0
+    finally:
+        stop(app)
+        if player is not None:
+            player.kill()
+            player.wait()
+        if server is not None:
+            server.shutdown()
+        stop(xvfb)
+        if not pulse_before:
+            subprocess.run(["bash", os.path.join(REPO, "scripts", "start-test-audio.sh"), "--stop"])
+        if args.keep:
+            print("kept:", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    sys.exit(main())
