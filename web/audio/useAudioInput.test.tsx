@@ -128,6 +128,17 @@ describe('audio input inside the application', () => {
     expect(commandNames(host)).toEqual(['stop_system_audio_capture']);
     expect(host.listenerCount('audio-levels')).toBe(0);
   });
+
+  it('two starts at once leave exactly one audio-levels subscription', async () => {
+    const host = nativeHost();
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await Promise.all([hook.current.initAudio('Mic A'), hook.current.initAudio('Mic A')])));
+    expect(host.listenerCount('audio-levels')).toBe(1);
+    expect(hook.current.audioState.isInitialized).toBe(true);
+    await hook.unmount();
+    await act(async () => new Promise((r) => setTimeout(r, 5)));
+    expect(host.listenerCount('audio-levels')).toBe(0);
+  });
 });
 
 describe('audio input in a browser', () => {
@@ -227,6 +238,68 @@ describe('audio input in a browser', () => {
     await hook.unmount();
     await act(async () => vi.advanceTimersByTime(10));
     expect(streams[1].tracks[0].stopped).toBe(true);
+  });
+
+  function heldRequests(media: ReturnType<typeof browserMedia>['media']) {
+    const pending: ((stream: FakeStream) => void)[] = [];
+    const given: FakeStream[] = [];
+    media.getUserMedia.mockImplementation(
+      () =>
+        new Promise<FakeStream>((resolve) => {
+          pending.push(resolve);
+        }),
+    );
+    const answer = (i: number) => {
+      const stream = new FakeStream([new FakeTrack('audio')]);
+      given.push(stream);
+      pending[i](stream);
+      return stream;
+    };
+    return { answer, given };
+  }
+
+  it('of two overlapping starts only the newer keeps its microphone stream', async () => {
+    const { media } = browserMedia();
+    const { answer } = heldRequests(media);
+    const hook = await renderHook(() => useAudioInput());
+    let first: Promise<boolean> = Promise.resolve(true);
+    let second: Promise<boolean> = Promise.resolve(true);
+    await act(async () => {
+      first = hook.current.initAudio();
+      second = hook.current.changeDevice('abcdef123').then(() => true);
+    });
+    await flush();
+    const older = answer(0);
+    const newer = answer(1);
+    await act(async () => {
+      await first;
+      await second;
+    });
+    expect(older.tracks[0].stopped).toBe(true);
+    expect(newer.tracks[0].stopped).toBe(false);
+    expect(alertSpy).not.toHaveBeenCalled();
+    await hook.unmount();
+    await act(async () => new Promise((r) => setTimeout(r, 5)));
+    expect(newer.tracks[0].stopped).toBe(true);
+  });
+
+  it('a microphone granted after unmount is closed and no watchdog starts', async () => {
+    vi.useFakeTimers();
+    const { media } = browserMedia();
+    const { answer } = heldRequests(media);
+    const hook = await renderHook(() => useAudioInput());
+    let started: Promise<boolean> = Promise.resolve(true);
+    await act(async () => {
+      started = hook.current.initAudio();
+    });
+    await hook.unmount();
+    await act(async () => vi.advanceTimersByTime(10));
+    const late = answer(0);
+    await act(async () => void (await started));
+    expect(late.tracks[0].stopped).toBe(true);
+    // a running watchdog would ask for the ended microphone again
+    for (let i = 0; i < 10; i++) await act(async () => vi.advanceTimersByTime(1000));
+    expect(media.getUserMedia).toHaveBeenCalledTimes(1);
   });
 
   it('silence restarts the input at most three times until sound returns', async () => {

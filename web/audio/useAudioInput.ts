@@ -108,6 +108,9 @@ export function useAudioInput(): AudioInput {
   const [audioState, setAudioState] = useState<AudioState>(initialAudioState);
   const beatGridRef = useRef<BeatGrid>({ ...DEFAULT_BEAT_GRID });
   const unlistenRef = useRef<(() => void) | null>(null);
+  // Counts starts (and the teardown): a start that finds the count moved on after one of its
+  // waits was overtaken and must leave what it obtained to the newer one.
+  const startCount = useRef(0);
   const substitutes = useRef<Substitutes | null>(null);
   const graph = useRef<BrowserGraph>({
     context: null,
@@ -156,6 +159,8 @@ export function useAudioInput(): AudioInput {
 
   const initNative = useCallback(
     async (deviceId?: string): Promise<boolean> => {
+      const start = ++startCount.current;
+      const overtaken = () => start !== startCount.current;
       try {
         dropSubscription();
         if (!substitutes.current) {
@@ -167,10 +172,15 @@ export function useAudioInput(): AudioInput {
         const beatDataArray = new Uint8Array(128);
         const clickDataArray = new Uint8Array(128);
 
-        unlistenRef.current = await listen<AudioLevelsPayload>('audio-levels', (payload) => {
+        const unlisten = await listen<AudioLevelsPayload>('audio-levels', (payload) => {
           levels.updateFromLevels(payload);
           beatGridRef.current = beatGridOf(payload);
         });
+        if (overtaken()) {
+          unlisten();
+          return false;
+        }
+        unlistenRef.current = unlisten;
 
         const chosen = deviceId !== undefined ? deviceId : (storedDevice() ?? '');
         if (chosen !== '' && chosen !== SYSTEM_AUDIO_DEVICE_ID) {
@@ -183,6 +193,7 @@ export function useAudioInput(): AudioInput {
           }
         } else {
           const allowed = await invoke<boolean>('request_screen_recording_permission');
+          if (overtaken()) return false;
           if (!allowed) {
             await openExternal(SCREEN_RECORDING_SETTINGS).catch(() => {});
             window.alert(
@@ -198,6 +209,7 @@ export function useAudioInput(): AudioInput {
             return false;
           }
         }
+        if (overtaken()) return false;
 
         rememberDevice(chosen);
         setAudioState((s) => ({
@@ -273,6 +285,8 @@ export function useAudioInput(): AudioInput {
   const initBrowser = useCallback(
     async (deviceId: string | undefined, options: StartOptions): Promise<boolean> => {
       const g = graph.current;
+      const start = ++startCount.current;
+      const overtaken = () => start !== startCount.current;
       try {
         if (!g.context) g.context = createAudioContext();
         const context = g.context;
@@ -293,6 +307,10 @@ export function useAudioInput(): AudioInput {
           audio: chosen ? { deviceId: { exact: chosen } } : true,
           video: false,
         });
+        if (overtaken()) {
+          stream.getTracks().forEach((t) => t.stop());
+          return false;
+        }
         g.stream = stream;
 
         g.source?.disconnect();
@@ -341,12 +359,13 @@ export function useAudioInput(): AudioInput {
           currentDeviceId: device === '' ? s.currentDeviceId : device,
         }));
         await refreshAudioDevices();
+        if (overtaken()) return false;
 
         if (g.watchdog) clearInterval(g.watchdog);
         g.watchdog = setInterval(() => void watchdogTick(), WATCHDOG_INTERVAL_MS);
         return true;
       } catch {
-        if (!options.fromWatchdog) {
+        if (!options.fromWatchdog && !overtaken()) {
           window.alert('Could not access microphone. Please ensure permissions are granted.');
         }
         return false;
@@ -389,6 +408,7 @@ export function useAudioInput(): AudioInput {
     return () => {
       pendingTeardown.current = setTimeout(() => {
         pendingTeardown.current = null;
+        startCount.current += 1;
         dropSubscription();
         // The device capture is deliberately left running; only system audio stops.
         if (isNativeHost()) invoke('stop_system_audio_capture').catch(() => {});
