@@ -95,6 +95,16 @@ describe('WebDatabase', () => {
     raw.close();
   });
 
+  it('overlapping read-modify-write updates keep each other\'s changes', async () => {
+    const { getDatabase } = await freshModules();
+    const db = await getDatabase();
+    await Promise.all([db.updateAppSettings({ showUI: false }), db.updateAppSettings({ ndiName: 'Stage' })]);
+    expect(await db.getAppSettings()).toMatchObject({ showUI: false, ndiName: 'Stage' });
+    const session = await db.startSession('s1');
+    await Promise.all([db.recordSessionSettings(session.id, 'a'), db.recordSessionSettings(session.id, 'b')]);
+    expect((await db.exportData()).sessions[0].settingsUsed.sort()).toEqual(['a', 'b']);
+  });
+
   it('finds or creates songs by normalised title and artist', async () => {
     const { getDatabase } = await freshModules();
     const db = await getDatabase();

@@ -137,11 +137,15 @@ export class WebDatabase {
     return row ?? { ...defaultAppSettings, visualizerParams: {} };
   }
 
+  // Read and write in one transaction: two overlapping updates must not each write back the
+  // row as it was before the other, losing the other's fields.
   async updateAppSettings(partial: Partial<AppSettingsRecord>): Promise<AppSettingsRecord> {
-    const current = await this.getAppSettings();
-    const row: AppSettingsRecord = { ...current, ...partial, id: 'app', updatedAt: Date.now() };
-    await this.db.appSettings.put(row);
-    return row;
+    return this.db.transaction('rw', this.db.appSettings, async () => {
+      const current = await this.getAppSettings();
+      const row: AppSettingsRecord = { ...current, ...partial, id: 'app', updatedAt: Date.now() };
+      await this.db.appSettings.put(row);
+      return row;
+    });
   }
 
   // ---- songs ----
@@ -288,9 +292,11 @@ export class WebDatabase {
   }
 
   async recordSessionSettings(sessionId: string, settingsId: string): Promise<void> {
-    const session = await this.db.playSessions.get(sessionId);
-    if (!session || session.settingsUsed.includes(settingsId)) return;
-    await this.db.playSessions.put({ ...session, settingsUsed: [...session.settingsUsed, settingsId] });
+    await this.db.transaction('rw', this.db.playSessions, async () => {
+      const session = await this.db.playSessions.get(sessionId);
+      if (!session || session.settingsUsed.includes(settingsId)) return;
+      await this.db.playSessions.put({ ...session, settingsUsed: [...session.settingsUsed, settingsId] });
+    });
   }
 
   async getRecentSessions(limit = 10): Promise<PlaySessionRecord[]> {
