@@ -318,7 +318,9 @@ export class AudioEngine {
 
     const cooldown = this.getAdaptiveCooldown();
     if (this.pendingPlaying && this.pendingBeat > 0) {
-      b.position = { step: this.pendingBeat, of: 4 };
+      // Runs every frame while a deck plays: reuse the position rather than allocate one.
+      if (b.position) b.position.step = this.pendingBeat;
+      else b.position = { step: this.pendingBeat, of: 4 };
       b.prevBeat = this.pendingBeat;
     } else {
       b.position = null;
