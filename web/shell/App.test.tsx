@@ -206,6 +206,20 @@ describe('App inside the application window', () => {
     await view.unmount();
   });
 
+  it('a burst of resize events leaves one settling schedule, not one per event', async () => {
+    vi.useFakeTimers();
+    const host = nativeHost();
+    const App = await loadApp();
+    const view = await render(<App />);
+    await flush();
+    const before = vi.getTimerCount();
+    await act(async () => {
+      for (let i = 0; i < 100; i++) host.deliver('host://resize', { width: 800 + i, height: 600 });
+    });
+    expect(vi.getTimerCount() - before).toBeLessThanOrEqual(10);
+    await view.unmount();
+  });
+
   it('checks for updates once, 3 s after audio starts, and opens only https downloads', async () => {
     vi.stubEnv('VITE_UPDATE_HOST', 'https://updates.test');
     const fetchMock = vi.fn(async (_url: string) => ({

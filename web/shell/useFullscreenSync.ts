@@ -16,8 +16,13 @@ export function useFullscreenSync(
 ): void {
   useEffect(() => {
     const videoPaused = () => videoPausedRef.current;
-    const cancels: (() => void)[] = [];
-    const nudge = () => cancels.push(nudgePausedVideos(videoPaused));
+    // A new nudge restarts the settling schedule; keeping every earlier one would grow with
+    // each resize event for as long as the window lives.
+    let cancelNudge: (() => void) | null = null;
+    const nudge = () => {
+      cancelNudge?.();
+      cancelNudge = nudgePausedVideos(videoPaused);
+    };
 
     const onFullscreenChange = () => {
       const full = fullscreenElement() !== null;
@@ -61,7 +66,7 @@ export function useFullscreenSync(
       document.removeEventListener('webkitfullscreenchange', onFullscreenChange);
       unlisten?.();
       if (settleTimer) clearTimeout(settleTimer);
-      cancels.forEach((cancel) => cancel());
+      cancelNudge?.();
     };
   }, [setIsFullscreen, setUiVisible, videoPausedRef]);
 }
