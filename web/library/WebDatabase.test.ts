@@ -170,6 +170,21 @@ describe('WebDatabase', () => {
     expect((await db.getSongsForVideo(v2.id)).map((s) => s.id)).toEqual([song.id]);
   });
 
+  it('overlapping writes leave one default video per song and one settings row per position', async () => {
+    const { getDatabase } = await freshModules();
+    const db = await getDatabase();
+    const [v1, v2] = await db.syncVideosFromFilesystem(entries);
+    const song = await db.findOrCreateSong('Track', 'Artist');
+    await Promise.all([db.setDefaultVideoForSong(song.id, v1.id), db.setDefaultVideoForSong(song.id, v2.id)]);
+    const { songVideoMappings } = await db.exportData();
+    expect(songVideoMappings.filter((m) => m.isDefault).length).toBe(1);
+    await Promise.all([
+      db.saveSettings('s', 10, { ...defaultSongSettings, speed: 2 }, 'a'),
+      db.saveSettings('s', 10, { ...defaultSongSettings, speed: 4 }, 'b'),
+    ]);
+    expect((await db.getSongSettings('s')).length).toBe(1);
+  });
+
   it('finds the settings in force at a song position', async () => {
     const { getDatabase } = await freshModules();
     const db = await getDatabase();

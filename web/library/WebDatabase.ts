@@ -227,19 +227,23 @@ export class WebDatabase {
     settings: SongSettings,
     label: string,
   ): Promise<SongSettingsRecord> {
-    const existing = await this.db.songSettings.where('[songId+timestamp]').equals([songId, timestamp]).first();
-    const now = Date.now();
-    const row: SongSettingsRecord = {
-      id: existing?.id ?? generateId(),
-      songId,
-      timestamp,
-      settings,
-      label,
-      createdAt: existing?.createdAt ?? now,
-      updatedAt: now,
-    };
-    await this.db.songSettings.put(row);
-    return row;
+    // One transaction, so that two saves at the same position cannot both find none and
+    // leave two rows there.
+    return this.db.transaction('rw', this.db.songSettings, async () => {
+      const existing = await this.db.songSettings.where('[songId+timestamp]').equals([songId, timestamp]).first();
+      const now = Date.now();
+      const row: SongSettingsRecord = {
+        id: existing?.id ?? generateId(),
+        songId,
+        timestamp,
+        settings,
+        label,
+        createdAt: existing?.createdAt ?? now,
+        updatedAt: now,
+      };
+      await this.db.songSettings.put(row);
+      return row;
+    });
   }
 
   async deleteSettings(id: string): Promise<void> {
@@ -387,7 +391,15 @@ export class WebDatabase {
     return this.db.songVideoMappings.where('songId').equals(songId).toArray();
   }
 
-  async linkVideoToSong(songId: string, videoId: string, isDefault = false): Promise<SongVideoMappingRecord> {
+  // One transaction: overlapping default choices must not each clear the other's old default
+  // before either is written, leaving two defaults.
+  linkVideoToSong(songId: string, videoId: string, isDefault = false): Promise<SongVideoMappingRecord> {
+    return this.db.transaction('rw', this.db.songVideoMappings, this.db.songs, () =>
+      this.linkInTransaction(songId, videoId, isDefault),
+    );
+  }
+
+  private async linkInTransaction(songId: string, videoId: string, isDefault: boolean): Promise<SongVideoMappingRecord> {
     const now = Date.now();
     const existing = await this.db.songVideoMappings.where('[songId+videoId]').equals([songId, videoId]).first();
     if (isDefault) {
