@@ -185,6 +185,7 @@ export function useAudioInput(): AudioInput {
         const chosen = deviceId !== undefined ? deviceId : (storedDevice() ?? '');
         if (chosen !== '' && chosen !== SYSTEM_AUDIO_DEVICE_ID) {
           await invoke('stop_system_audio_capture').catch(() => {});
+          if (overtaken()) return false;
           try {
             await invoke('start_audio_capture', { deviceName: chosen });
           } catch (error) {
@@ -202,6 +203,7 @@ export function useAudioInput(): AudioInput {
             return false;
           }
           await invoke('stop_audio_capture').catch(() => {});
+          if (overtaken()) return false;
           try {
             await invoke('start_system_audio_capture');
           } catch (error) {
@@ -300,6 +302,8 @@ export function useAudioInput(): AudioInput {
             if (inputs.some((d) => d.kind === 'audioinput' && d.deviceId === stored)) chosen = stored;
           }
         }
+        // A newer start may already own the stream that would be stopped next.
+        if (overtaken()) return false;
 
         g.stream?.getTracks().forEach((t) => t.stop());
         g.stream = null;
