@@ -283,6 +283,30 @@ describe('audio input in a browser', () => {
     expect(newer.tracks[0].stopped).toBe(true);
   });
 
+  it('a first start still looking up the stored input leaves a newer start\'s stream alone', async () => {
+    const { media, streams } = browserMedia();
+    localStorage.setItem(LAST_AUDIO_DEVICE_KEY, 'abcdef123');
+    let release: () => void = () => undefined;
+    const inputs = await media.enumerateDevices();
+    media.enumerateDevices.mockImplementationOnce(() => new Promise((r) => (release = () => r(inputs))));
+    const hook = await renderHook(() => useAudioInput());
+    let first: Promise<boolean> = Promise.resolve(true);
+    await act(async () => {
+      first = hook.current.initAudio();
+      await hook.current.changeDevice('abcdef123');
+    });
+    expect(streams.length).toBe(1);
+    release();
+    let ok = true;
+    await act(async () => {
+      ok = await first;
+    });
+    expect(ok).toBe(false);
+    expect(streams.length).toBe(1);
+    expect(streams[0].tracks[0].stopped).toBe(false);
+    await hook.unmount();
+  });
+
   it('a microphone granted after unmount is closed and no watchdog starts', async () => {
     vi.useFakeTimers();
     const { media } = browserMedia();
