@@ -307,6 +307,29 @@ describe('audio input in a browser', () => {
     await hook.unmount();
   });
 
+  it('the watchdog leaves alone a device change still waiting for its microphone', async () => {
+    vi.useFakeTimers();
+    const { media } = browserMedia();
+    FakeAnalyser.level = 10;
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio()));
+    const { answer } = heldRequests(media);
+    let changed: Promise<void> = Promise.resolve();
+    await act(async () => {
+      changed = hook.current.changeDevice('abcdef123');
+    });
+    // the permission prompt stays open for a while
+    for (let i = 0; i < 6; i++) await act(async () => vi.advanceTimersByTime(1000));
+    const chosen = answer(0);
+    await act(async () => void (await changed));
+    expect(media.getUserMedia).toHaveBeenCalledTimes(2);
+    expect(media.getUserMedia).toHaveBeenLastCalledWith({ audio: { deviceId: { exact: 'abcdef123' } }, video: false });
+    expect(chosen.tracks[0].stopped).toBe(false);
+    expect(hook.current.audioState.currentDeviceId).toBe('abcdef123');
+    await hook.unmount();
+    await act(async () => vi.advanceTimersByTime(10));
+  });
+
   it('a microphone granted after unmount is closed and no watchdog starts', async () => {
     vi.useFakeTimers();
     const { media } = browserMedia();

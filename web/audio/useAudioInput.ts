@@ -46,6 +46,8 @@ interface BrowserGraph {
   failedRestarts: number;
   nextRestartAt: number;
   restarting: boolean;
+  /** Browser starts under way; their stream is not there yet and must not look lost. */
+  starting: number;
 }
 
 interface StartOptions {
@@ -125,6 +127,7 @@ export function useAudioInput(): AudioInput {
     failedRestarts: 0,
     nextRestartAt: 0,
     restarting: false,
+    starting: 0,
   });
 
   const refreshAudioDevices = useCallback(async () => {
@@ -242,7 +245,7 @@ export function useAudioInput(): AudioInput {
 
   const watchdogTick = useCallback(async () => {
     const g = graph.current;
-    if (g.restarting) return;
+    if (g.restarting || g.starting > 0) return;
     if (g.context && g.context.state === 'suspended') g.context.resume().catch(() => {});
     const now = Date.now();
     const restart = async () => {
@@ -289,6 +292,7 @@ export function useAudioInput(): AudioInput {
       const g = graph.current;
       const start = ++startCount.current;
       const overtaken = () => start !== startCount.current;
+      g.starting += 1;
       try {
         if (!g.context) g.context = createAudioContext();
         const context = g.context;
@@ -373,6 +377,8 @@ export function useAudioInput(): AudioInput {
           window.alert('Could not access microphone. Please ensure permissions are granted.');
         }
         return false;
+      } finally {
+        g.starting -= 1;
       }
     },
     [refreshAudioDevices, watchdogTick],
