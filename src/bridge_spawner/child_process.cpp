@@ -48,6 +48,9 @@ std::optional<ChildProcess> ChildProcess::spawn(const SpawnRequest& request, std
     // Output goes nowhere: a pipe that nobody reads would stall a chatty child.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Sockets of the asynchronous runtime are not close-on-exec; a bridge that kept one
+    // would hold its port after our server stopped.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     if (!request.working_dir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, request.working_dir.c_str());
     // Own process group, so a kill reaches grandchildren (npx starts node).
@@ -115,6 +118,7 @@ std::optional<std::string> run_capture(const std::string& program, const std::ve
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     std::vector<std::string> storage;
     auto argv = to_argv(program, args, storage);
     pid_t pid = -1;

@@ -133,6 +133,23 @@ TEST(BridgeSpawner, AChattyChildIsNeverStalledByItsOutput) {
     EXPECT_EQ(p.finish(), 0);
 }
 
+TEST(BridgeSpawner, ChildrenInheritNoSocketOfTheHost) {
+    // A bridge outlives servers that are stopped meanwhile; an inherited listening socket
+    // would keep the port taken and swallow connections.
+    DevTree tree("for f in /proc/$$/fd/*; do readlink \"$f\"; done > fds.tmp; mv fds.tmp fds; exec sleep 60");
+    HeadlessProcess p(tree.options());
+    ASSERT_TRUE(p.wait_for_text("[Startup] CDJ Bridge started (PID ").has_value());
+    ASSERT_TRUE(p.call("start_ndi_server").contains("ok"));
+    EXPECT_EQ(p.call("kill_cdj_bridge")["ok"], "CDJ Bridge stopped");
+    fs::remove(tree.root.path() / "fds");
+    ASSERT_EQ(pid_in(p.call("spawn_cdj_bridge")["ok"].get<std::string>()) > 0, true);
+    ASSERT_TRUE(wait_until([&] { return fs::exists(tree.root.path() / "fds"); }));
+    const std::string fds = read_file(tree.root.path() / "fds");
+    EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
+    p.call("stop_ndi_server");
+    EXPECT_EQ(p.finish(), 0);
+}
+
 TEST(BridgeSpawner, AnExitedChildIsForgottenAndReplacedAndNotSignalled) {
     DevTree tree("exit 0");
     HeadlessProcess p(tree.options());
