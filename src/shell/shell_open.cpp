@@ -93,6 +93,8 @@ std::optional<std::string> launch_detached(const std::vector<std::string>& argv)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // The opened application may live long; it must not keep our sockets (and ports).
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // Our threads block SIGINT/SIGTERM and ignore SIGPIPE; the opener must not inherit that.
     sigset_t empty, defaults;
     sigemptyset(&empty);

@@ -1,6 +1,8 @@
 #include <csignal>
 #include <map>
 #include <unistd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +111,32 @@ TEST(ShellOpen, LaunchesWithAnArgumentListAndClearSignals) {
     EXPECT_EQ(arg, tricky);
     EXPECT_FALSE(fs::exists(dir / "pwned"));
     EXPECT_TRUE(shell::launch_detached({(dir / "no-such-program").string()}).has_value());
+    fs::remove_all(dir);
+}
+
+TEST(ShellOpen, OpenerInheritsNoSocketOfOurs) {
+    // Sockets of the asynchronous runtime are opened without close-on-exec, as this one is.
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(sock, &st), 0);
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("sivra-open-fds-" + std::to_string(rd()));
+    fs::create_directories(dir);
+    const fs::path out = dir / "fds.txt";
+    const fs::path opener = dir / "fake-opener";
+    std::ofstream(opener) << "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > '" << out.string()
+                          << ".tmp'\nmv '" << out.string() << ".tmp' '" << out.string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+
+    const auto error = shell::launch_detached({opener.string()});
+    ::close(sock);
+    ASSERT_FALSE(error.has_value()) << *error;
+    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(out);
+    const std::string fds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(fds.empty());
+    EXPECT_EQ(fds.find("socket:[" + std::to_string(st.st_ino) + "]"), std::string::npos) << fds;
     fs::remove_all(dir);
 }
 
