@@ -1,5 +1,8 @@
 #include "window_capture/capture_stream.hpp"
 
+#include <limits>
+#include <string>
+
 #include "main/process_state.hpp"
 #include "platform/worker_guard.hpp"
 #include "window_capture/x11_window_grabber.hpp"
@@ -9,6 +12,12 @@ namespace sivra::window_capture::x11 {
 std::optional<std::string> CaptureStream::start() {
     if (settings_.width == 0 || settings_.height == 0)
         return std::string("the output size must be at least 1x1");
+    // The sender takes rows of at most INT_MAX bytes and at most INT_MAX rows; within that,
+    // width x height x 4 also fits the picture's size arithmetic.
+    constexpr auto kMaxRows = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+    if (settings_.width > kMaxRows / 4 || settings_.height > kMaxRows)
+        return "the output size " + std::to_string(settings_.width) + "x" + std::to_string(settings_.height) +
+               " is larger than a frame can be";
     std::string error;
     auto display = DisplayConnection::open(error);
     if (!display) return error;

@@ -127,6 +127,16 @@ TEST_F(NativeCapture, NoMatchingWindowEndsTheRunWithTheList) {
     EXPECT_TRUE(wait_until([&] { return status_of(call("get_native_capture_status"))["running"] == false; }, 1s));
 }
 
+TEST_F(NativeCapture, AnOutputSizeNoFrameCanHoldEndsTheRun) {
+    // 2^31 x 2^31 x 4 bytes wraps to 0 in 64 bits.
+    test::TestWindow window("tavrilume main", 32, 32);
+    ASSERT_TRUE(call("start_native_capture_cmd", {{"config", {2147483648u, 2147483648u, 30, nullptr}}}).ok);
+    ASSERT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Capture error: Failed to start capture: ") == 1; }, 3s));
+    EXPECT_EQ(log_.count("is larger than a frame can be"), 1u);
+    EXPECT_TRUE(wait_until([&] { return status_of(call("get_native_capture_status"))["running"] == false; }, 1s));
+    EXPECT_EQ(status_of(call("get_native_capture_status"))["frameCount"], 0);
+}
+
 TEST_F(NativeCapture, FrameRateZeroIsRefusedAndStartsNothing) {
     auto answer = call("start_native_capture_cmd", {{"config", {{"width", 16}, {"height", 16}, {"frameRate", 0}}}});
     EXPECT_FALSE(answer.ok);
