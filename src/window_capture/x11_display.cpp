@@ -10,7 +10,9 @@
 
 namespace sivra::window_capture::x11 {
 namespace {
-std::mutex g_mutex;
+// Recursive: a connection is closed under it, and closing may report a last error to
+// on_x_error on the same thread.
+std::recursive_mutex g_mutex;
 std::map<Display*, std::uint64_t> g_errors; // our connections and their error counts
 XErrorHandler g_previous = nullptr;
 
@@ -91,8 +93,10 @@ DisplayConnection::DisplayConnection(DisplayConnection&& other) noexcept : displ
 
 DisplayConnection::~DisplayConnection() {
     if (!display_) return;
-    XCloseDisplay(display_);
+    // Closed and forgotten in one step: a connection opened meanwhile on another thread may
+    // get the same address, and must not lose its entry (its errors would end the process).
     std::lock_guard lock(g_mutex);
+    XCloseDisplay(display_);
     g_errors.erase(display_);
 }
 
