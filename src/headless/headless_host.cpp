@@ -65,6 +65,10 @@ void HeadlessHost::handle_line(const std::string& line) {
         return;
     }
     const std::string id = request.contains("id") ? request["id"].dump() : "null";
+    if (request.contains("window") && !request["window"].is_string()) {
+        write_line(R"({"id":)" + id + R"(,"err":"request \"window\" must be a string"})");
+        return;
+    }
     main::CommandCall call;
     call.name = request["cmd"].get<std::string>();
     call.args = request.value("args", nlohmann::json::object());

@@ -78,6 +78,8 @@ TEST(HeadlessCommands, MalformedRequestLinesGetAnErrorAndTheHostCarriesOn) {
     p.send_raw("this is not json");
     p.send_raw(R"({"id":9})");
     ASSERT_TRUE(p.wait_for_text(R"({"id":null,"err":)").has_value());
+    p.send_raw(R"({"id":10,"cmd":"is_ndi_available","window":5})");
+    ASSERT_TRUE(p.wait_for_text(R"({"id":10,"err":"request \"window\" must be a string"})").has_value());
     EXPECT_EQ(p.call("is_ndi_available")["ok"], true);
     EXPECT_EQ(p.finish(), 0);
 }
