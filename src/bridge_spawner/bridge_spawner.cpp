@@ -13,8 +13,11 @@ namespace {
 
 using Slot = GuardedSlot<std::optional<ChildProcess>>;
 
-// Paths in log lines are written as quoted string literals.
-std::string quoted_path(const fs::path& p) { return nlohmann::json(p.string()).dump(); }
+// Paths in log lines are written as quoted string literals. A path is bytes, not always
+// UTF-8: bytes that are not are shown as U+FFFD rather than failing the start.
+std::string quoted_path(const fs::path& p) {
+    return nlohmann::json(p.string()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 bool path_exists(const fs::path& p) {
     std::error_code ec;

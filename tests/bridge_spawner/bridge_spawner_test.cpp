@@ -195,6 +195,23 @@ TEST(BridgeSpawner, CloseKillsRunningBridgesOnceAndDestructionFindsNone) {
         << tree.calls();
 }
 
+TEST(BridgeSpawner, AProjectFolderNamedInAnotherEncodingStillStarts) {
+    DevTree outer("exec sleep 60");
+    // Latin-1 "café": the byte 0xE9 alone is not UTF-8.
+    const fs::path root = outer.root.path() / "caf\xe9";
+    write_file(root / "package.json", "{}");
+    write_file(root / "cdj-bridge.ts", "// bridge");
+    fs::create_directories(root / "build" / "bin");
+    fs::copy_file(SIVRA_HEADLESS_PATH, root / "build" / "bin" / "sivra-headless");
+    HeadlessOptions o = outer.options();
+    o.executable = root / "build" / "bin" / "sivra-headless";
+    HeadlessProcess p(o);
+    ASSERT_TRUE(p.wait_for_text("[Startup] CDJ Bridge started (PID ").has_value());
+    EXPECT_TRUE(p.wait_for_text("cdj-bridge.ts\" (bundled: false)").has_value());
+    EXPECT_EQ(p.call("is_cdj_bridge_spawned")["ok"], true);
+    EXPECT_EQ(p.finish(), 0);
+}
+
 TEST(BridgeSpawner, NdiBridgeNeedsAProjectRoot) {
     HeadlessProcess p;
     EXPECT_EQ(p.call("spawn_ndi_bridge")["err"], "Could not find project root (package.json)");
