@@ -7,7 +7,8 @@
 namespace sivra {
 
 CommandAnswer CommandAnswer::string(std::string_view text) {
-    return {true, nlohmann::json(std::string(text)).dump()};
+    // Texts such as paths are bytes, not always UTF-8: such bytes become U+FFFD.
+    return {true, nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 namespace {

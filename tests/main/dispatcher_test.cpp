@@ -72,6 +72,13 @@ TEST(Dispatcher, SyncCommandsRunOnTheCallingThreadAndAsyncOnTheRuntime) {
     EXPECT_EQ(a.calls.load(), 1);
 }
 
+TEST(Dispatcher, AStringAnswerThatIsNotUtf8IsQuotedWithReplacements) {
+    // A folder named in Latin-1: "caf\xe9/x".
+    const CommandAnswer a = CommandAnswer::string("/tmp/caf\xe9/x");
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.body, "\"/tmp/caf\xef\xbf\xbd/x\"");
+}
+
 TEST(Dispatcher, ArgumentErrorsAndThrowingBodiesAnswerOnceWithAnError) {
     CommandRegistry registry;
     bool ran_body = false;
