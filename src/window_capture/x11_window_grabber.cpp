@@ -34,7 +34,14 @@ bool WindowGrabber::make_shm_image(int width, int height, Visual* visual, unsign
         shm_image_ = nullptr;
         return false;
     }
-    shm_.shmaddr = shm_image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+    void* const mapped = shmat(shm_.shmid, nullptr, 0);
+    if (mapped == reinterpret_cast<void*>(-1)) {
+        shmctl(shm_.shmid, IPC_RMID, nullptr);
+        XDestroyImage(shm_image_);
+        shm_image_ = nullptr;
+        return false;
+    }
+    shm_.shmaddr = shm_image_->data = static_cast<char*>(mapped);
     shm_.readOnly = False;
     const auto errors_before = display_.error_count();
     const bool attached = XShmAttach(d, &shm_) == True;
