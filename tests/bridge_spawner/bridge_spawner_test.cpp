@@ -140,6 +140,12 @@ TEST(BridgeSpawner, ChildrenInheritNoSocketOfTheHost) {
     HeadlessProcess p(tree.options());
     ASSERT_TRUE(p.wait_for_text("[Startup] CDJ Bridge started (PID ").has_value());
     ASSERT_TRUE(p.call("start_ndi_server").contains("ok"));
+    const auto bound = p.wait_for([](const std::string& line) {
+        return line.find("[NDI] WebSocket server listening") != std::string::npos ||
+               line.find("[NDI] Failed to bind WebSocket server") != std::string::npos;
+    });
+    ASSERT_TRUE(bound.has_value());
+    if (p.lines()[*bound].find("Failed to bind") != std::string::npos) GTEST_SKIP() << "port 9900 is taken";
     EXPECT_EQ(p.call("kill_cdj_bridge")["ok"], "CDJ Bridge stopped");
     fs::remove(tree.root.path() / "fds");
     ASSERT_EQ(pid_in(p.call("spawn_cdj_bridge")["ok"].get<std::string>()) > 0, true);
