@@ -1,6 +1,7 @@
 #include "audio/levels_payload.hpp"
 
 #include <charconv>
+#include <cmath>
 
 namespace sivra::audio {
 
@@ -11,7 +12,11 @@ void put(std::string& out, const char* key, float v) {
     out += '"';
     out += key;
     out += "\":";
-    out.append(buf, res.ptr);
+    // JSON has no NaN or infinity; extreme input drives the analysis there.
+    if (std::isfinite(v))
+        out.append(buf, res.ptr);
+    else
+        out += "null";
     out += ',';
 }
 void put(std::string& out, const char* key, bool v) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -45,4 +46,19 @@ TEST(LevelsPayload, EveryNumberReadsBackAsTheSameFloat) {
     EXPECT_EQ(static_cast<float>(j["mid"].get<double>()), r.mid * 100.0f);
     EXPECT_EQ(static_cast<float>(j["next_beat_time_ms"].get<double>()), r.next_beat_time_ms);
     EXPECT_EQ(static_cast<float>(j["click_intensity"].get<double>()), r.click_intensity);
+}
+
+TEST(LevelsPayload, NumbersThatAreNotFiniteAreWrittenAsNull) {
+    // Samples near the float limit (a float stream may carry them) drive the levels to NaN.
+    AnalysisResult r = sample();
+    r.bass = std::numeric_limits<float>::quiet_NaN();
+    r.kick_intensity = -std::numeric_limits<float>::quiet_NaN();
+    r.bpm = std::numeric_limits<float>::infinity();
+    const auto text = sivra::audio::audio_levels_with_beat_json(r);
+    ASSERT_TRUE(nlohmann::json::accept(text)) << text;
+    const auto j = nlohmann::json::parse(text);
+    EXPECT_TRUE(j["bass"].is_null());
+    EXPECT_TRUE(j["kick_intensity"].is_null());
+    EXPECT_TRUE(j["bpm"].is_null());
+    EXPECT_EQ(j["mid"], 12.3);
 }
