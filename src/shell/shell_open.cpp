@@ -22,6 +22,7 @@ extern char** environ;
 namespace sivra::shell {
 
 bool open_allowed(const std::string& pattern, const std::string& address) {
+    if (address.size() > kMaxOpenAddress) return false;
     try {
         const std::regex re(pattern, std::regex::ECMAScript);
         return std::regex_search(address, re);
@@ -122,6 +123,9 @@ std::optional<std::string> launch_detached(const std::vector<std::string>& argv)
 }
 
 std::optional<std::string> shell_open(const std::string& pattern, const std::string& address) {
+    if (address.size() > kMaxOpenAddress)
+        return fmt::format("shell open refused: the address is {} bytes long, more than {}", address.size(),
+                           kMaxOpenAddress);
     if (!open_allowed(pattern, address)) return fmt::format("shell open refused: {} is not an allowed address", address);
     const char* path = std::getenv("PATH");
     const std::string path_list = path ? path : "/usr/local/bin:/usr/bin:/bin";

@@ -2,6 +2,7 @@
 // The shell's `open`: a page may ask the desktop to open an address that matches the
 // context's open pattern. The opener is started with an argument list, never through a
 // shell, so nothing in the address is ever interpreted.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,7 +10,13 @@
 
 namespace sivra::shell {
 
-// True when `address` matches `pattern` (ECMAScript regular expression) as a whole.
+// Longest address checked against the pattern: the standard library's matcher recurses once
+// per character, and some 30,000 characters overflow the UI thread's stack. 8 KiB is also
+// the usual limit of web servers for a request line.
+inline constexpr std::size_t kMaxOpenAddress = 8192;
+
+// True when `address` matches `pattern` (ECMAScript regular expression) as a whole; a longer
+// address than kMaxOpenAddress never does.
 bool open_allowed(const std::string& pattern, const std::string& address);
 
 // Finds an executable by name on a PATH-style list of folders.

@@ -43,6 +43,18 @@ TEST(ShellOpen, OnlyAddressesOfTheOpenPatternPass) {
     for (const char* r : refused) EXPECT_FALSE(shell::open_allowed(pattern, r)) << r;
 }
 
+TEST(ShellOpen, AVeryLongAddressIsRefusedWithoutExhaustingTheStack) {
+    const std::string pattern = main::kShellOpenPattern;
+    const std::string base = "https://example.com/?q=";
+    const std::string longest = base + std::string(shell::kMaxOpenAddress - base.size(), 'a');
+    EXPECT_TRUE(shell::open_allowed(pattern, longest));
+    const std::string huge = base + std::string(200000, 'a'); // a link a page may well hold
+    EXPECT_FALSE(shell::open_allowed(pattern, huge));
+    const auto error = shell::shell_open(pattern, huge);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "shell open refused: the address is 200023 bytes long, more than 8192");
+}
+
 TEST(ShellOpen, PlansTheDesktopOpenerOrASettingsApplication) {
     auto only = [](std::set<std::string> present) {
         return [present](const std::string& name) -> std::optional<std::string> {
