@@ -10,10 +10,12 @@
 namespace sivra::main {
 namespace {
 
-CommandAnswer run(const CommandEntry& entry, const std::string& name, const nlohmann::json& raw_args,
+// The arguments are moved, never copied: copying a JSON value recurses once per level, and
+// a request nested some 100,000 levels deep would overflow the thread's stack.
+CommandAnswer run(const CommandEntry& entry, const std::string& name, nlohmann::json&& raw_args,
                   const AppHandlePtr& app, const std::string& label) {
     try {
-        CommandArgs args(name, raw_args);
+        CommandArgs args(name, std::move(raw_args));
         CommandContext ctx{args, app, label};
         return entry.body(ctx);
     } catch (const ArgumentError& e) {
@@ -42,11 +44,11 @@ bool invoke_handler(const CommandRegistry& registry, const AppHandlePtr& app, Co
     const CommandEntry* entry = registry.find(call.name);
     if (!entry) return false;
     if (entry->kind == CommandKind::Sync) {
-        call.reply(run(*entry, call.name, call.args, app, call.window_label));
+        call.reply(run(*entry, call.name, std::move(call.args), app, call.window_label));
         return true;
     }
-    boost::asio::post(runtime(), [entry, app, call = std::move(call)]() {
-        call.reply(run(*entry, call.name, call.args, app, call.window_label));
+    boost::asio::post(runtime(), [entry, app, call = std::move(call)]() mutable {
+        call.reply(run(*entry, call.name, std::move(call.args), app, call.window_label));
     });
     return true;
 }

@@ -35,7 +35,7 @@ std::optional<std::string> gate(ShellApp& app, WebWindow& window, std::string_vi
 } // namespace
 
 void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& message) {
-    const nlohmann::json request = nlohmann::json::parse(message, nullptr, false);
+    nlohmann::json request = nlohmann::json::parse(message, nullptr, false);
     if (request.is_discarded() || !request.is_object() || !request.contains("id") ||
         !request["id"].is_number_integer()) {
         log::warn("tavrilume_sivra::shell", "[Shell] Ignored a malformed bridge request from window '{}'", window.label());
@@ -48,10 +48,15 @@ void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& 
         return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     const std::string kind = text("kind");
+    // Moved out, not copied: a copy recurses once per level of nesting.
+    auto take_args = [&]() -> nlohmann::json {
+        auto it = request.find("args");
+        return it != request.end() ? std::move(*it) : nlohmann::json::object();
+    };
 
     if (kind == "invoke") {
         const std::string name = text("cmd");
-        nlohmann::json args = request.value("args", nlohmann::json::object());
+        nlohmann::json args = take_args();
         if (!args.is_object()) {
             reply(CommandAnswer::error("invalid args for command " + name + ": expected an object"));
             return;
@@ -67,7 +72,7 @@ void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& 
             reply(CommandAnswer::error(*refused));
             return;
         }
-        nlohmann::json args = request.value("args", nlohmann::json::object());
+        nlohmann::json args = take_args();
         if (!args.is_object()) args = nlohmann::json::object();
         reply(run_host_operation(app, window, area, op, args));
         return;

@@ -79,6 +79,25 @@ TEST(Dispatcher, AStringAnswerThatIsNotUtf8IsQuotedWithReplacements) {
     EXPECT_EQ(a.body, "\"/tmp/caf\xef\xbf\xbd/x\"");
 }
 
+TEST(Dispatcher, DeeplyNestedArgumentsAreRefusedWithoutExhaustingTheStack) {
+    CommandRegistry registry;
+    registry.add("s", CommandKind::Sync, [](const CommandContext& c) { return CommandAnswer::string(c.args.text("name")); });
+    registry.add("a", CommandKind::Async, [](const CommandContext& c) { return CommandAnswer::string(c.args.text("name")); });
+    auto app = std::make_shared<NullApp>();
+    const std::size_t depth = 300000;
+    const std::string text = R"({"name":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    for (const char* name : {"s", "a"}) {
+        Recorder r;
+        auto f = r.answer.get_future();
+        ASSERT_TRUE(main::invoke_handler(registry, app, {name, nlohmann::json::parse(text), "main", r.reply()}));
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready) << name;
+        const auto answer = f.get();
+        EXPECT_FALSE(answer.ok) << name;
+        EXPECT_EQ(answer.body, "invalid args `name` for command `" + std::string(name) +
+                                   "`: invalid type: sequence, expected a string");
+    }
+}
+
 TEST(Dispatcher, ArgumentErrorsAndThrowingBodiesAnswerOnceWithAnError) {
     CommandRegistry registry;
     bool ran_body = false;
