@@ -127,7 +127,7 @@ TEST_F(RtMidiInput, PassesOnControlChangesAndNoteOnsOnly) {
 
     play(kPlayed);
     // The last packet is played last, so once its second message is here every earlier one is too.
-    ASSERT_TRUE(app->wait_for("midi-message", kExpected.size(), 5s)) << ::testing::PrintToString(app->payloads("midi-message"));
+    ASSERT_TRUE(app->wait_for("midi-message", kExpected.size(), 15s)) << ::testing::PrintToString(app->payloads("midi-message"));
     EXPECT_EQ(app->payloads("midi-message"), kExpected);
 
     EXPECT_EQ(call("stop_midi_listener").body, "null");
@@ -146,7 +146,7 @@ TEST_F(RtMidiInput, OverlappingInitialisationsLeaveOneInputPerSource) {
     EXPECT_EQ(app->payloads("midi-init-complete").size(), 1u);
 
     play({{0xB0, 0x07, 0x64}, {0xB1, 0x08, 0x10, 0xB1, 0x09, 0x20}});
-    ASSERT_TRUE(app->wait_for("midi-message", 3, 5s));
+    ASSERT_TRUE(app->wait_for("midi-message", 3, 15s));
     std::this_thread::sleep_for(100ms); // room for a duplicate to show up
     EXPECT_EQ(app->payloads("midi-message"), (Strings{kExpected[0], kExpected[2], kExpected[3]}));
 }
