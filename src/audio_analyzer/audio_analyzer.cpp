@@ -94,7 +94,10 @@ AnalysisResult AudioAnalyzer::process_block(std::span<const float> samples, std:
     float* __restrict mag = mag_.data();
     for (std::size_t k = 0; k < kBins; ++k) {
         const float re = buf[2 * k] * inv_n, im = buf[2 * k + 1] * inv_n;
-        power[k] = re * re + im * im;
+        // Finite samples near the float limit overflow in the transform; a NaN bin would stay
+        // in the smoothed levels and the histories for the rest of the run.
+        const float p = re * re + im * im;
+        power[k] = p <= std::numeric_limits<float>::max() ? p : 0.0f;
         mag[k] = std::sqrt(power[k]);
     }
 

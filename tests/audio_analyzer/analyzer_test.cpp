@@ -174,6 +174,23 @@ TEST(AudioAnalyzer, NonFiniteSamplesCountAsSilence) {
     }
 }
 
+TEST(AudioAnalyzer, SamplesNearTheFloatLimitDoNotPoisonTheLevels) {
+    // Finite, but their transform overflows: the levels must recover once the audio is sane.
+    std::vector<float> loud(kN, 3.0e38f);
+    for (std::size_t i = 0; i < kN; i += 2) loud[i] = -3.0e38f;
+    const std::vector<float> silence(kN, 0.0f);
+    AudioAnalyzer a;
+    (void)a.process_block(loud, 768);
+    AnalysisResult r;
+    for (int i = 0; i < 200; ++i) r = a.process_block(silence, 768);
+    for (float v : {r.bass, r.mid, r.high, r.energy, r.kick_intensity, r.click_intensity, r.bpm}) {
+        EXPECT_TRUE(std::isfinite(v));
+    }
+    EXPECT_LT(r.bass, 0.01f);
+    EXPECT_LT(r.mid, 0.01f);
+    EXPECT_LT(r.high, 0.01f);
+}
+
 TEST_F(LogLines, SensitivityIsClampedAndLogged) {
     struct Case {
         float value;
