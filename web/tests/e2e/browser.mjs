@@ -6,7 +6,7 @@ import { chromium } from 'playwright-core';
 
 export const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 
-export async function launchBrowser({ fakeAudioFile } = {}) {
+export async function launchBrowser({ fakeAudioFile, viewport = { width: 1280, height: 720 } } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'sivra-e2e-profile-'));
   const args = [
     '--headless=new',
@@ -27,7 +27,7 @@ export async function launchBrowser({ fakeAudioFile } = {}) {
     executablePath: CHROMIUM,
     headless: true,
     args,
-    viewport: { width: 1280, height: 720 },
+    viewport,
   });
   return {
     context,

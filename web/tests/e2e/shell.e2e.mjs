@@ -150,7 +150,11 @@ test('inside the application the start button runs the native command sequence',
   await page.evaluate(() => (window.__hostCalls.length = 0));
   await startButton(page).click();
   await cover(page).waitFor({ state: 'detached', timeout: 5000 });
-  const calls = await page.evaluate(() => window.__hostCalls.map((c) => `${c.kind}:${c.name}`));
+  // The audio engine's provider sends its beat sensitivity when it mounts, which may fall on
+  // either side of the click; it is not part of the start flow's order.
+  const calls = await page.evaluate(() =>
+    window.__hostCalls.filter((c) => c.name !== 'set_beat_sensitivity').map((c) => `${c.kind}:${c.name}`),
+  );
   assert.deepEqual(calls, [
     'listen:audio-levels',
     'invoke:request_screen_recording_permission',

@@ -1,12 +1,11 @@
 // Shared pieces of the scene's browser tests: a Vite dev server on loopback, headless
 // Chromium with software WebGL, a fake host bridge that feeds `audio-levels` payloads, and a
 // frame clock the test advances by hand so that time and audio are the same on every run.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
-import { chromium } from 'playwright-core';
+import { launchBrowser as launchChromium } from './browser.mjs';
 
 const webRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const recordedLevels = JSON.parse(readFileSync(new URL('./fixtures/audio-levels.json', import.meta.url), 'utf8'));
@@ -23,32 +22,9 @@ export async function startServer() {
   return { url: `http://127.0.0.1:${address.port}`, close: () => server.close() };
 }
 
-export async function launchBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), 'sivra-e2e-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 640, height: 360 },
-    args: [
-      '--headless=new',
-      '--no-sandbox',
-      '--use-angle=swiftshader',
-      '--enable-unsafe-swiftshader',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-sync',
-      '--autoplay-policy=no-user-gesture-required',
-    ],
-  });
-  return {
-    context,
-    async close() {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
+// The scene tests read pixels at a small size to keep software rendering quick.
+export function launchBrowser() {
+  return launchChromium({ viewport: { width: 640, height: 360 } });
 }
 
 /**
