@@ -16,6 +16,8 @@ APT_PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick python3 pulseaudio pulseaudio-utils jackd2 liblo-tools aubio-tools sox
   # asset generation and browser tests
   ffmpeg fonts-roboto-unhinted woff2 chromium
+  # rendered test songs for the tempo tests
+  fluidsynth fluid-soundfont-gm python3-mido
   nodejs
 )
 
