@@ -3,5 +3,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${SIVRA_JOBS:-$(nproc)}"
+# The front-end step needs web/node_modules; a fresh clone has none (skipped when the front end
+# is not rebuilt).
+case " $* " in
+  *" -DSIVRA_WEB_BUILD=OFF "*) ;;
+  *) bash "$here/scripts/install-web-packages.sh" ;;
+esac
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$here/build" -j "$jobs"

@@ -33,8 +33,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if [ -f "$here/web/package-lock.json" ]; then
-  if [ ! -d "$here/web/node_modules" ] || [ "$here/web/package-lock.json" -nt "$here/web/node_modules/.package-lock.json" ]; then
-    (cd "$here/web" && npm ci --no-audit --no-fund)
-  fi
-fi
+bash "$here/scripts/install-web-packages.sh"
