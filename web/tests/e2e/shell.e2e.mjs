@@ -5,7 +5,7 @@
 import { after, before, test as nodeTest } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { launchBrowser } from './browser.mjs';
@@ -243,4 +243,18 @@ test('the watchdog reports an interface that never mounts', async ({ page, base 
   assert.equal(await banner.isVisible(), false);
   await banner.waitFor({ state: 'visible', timeout: 12_000 });
   assert.match(await banner.textContent(), /failed to load.*console/i);
+});
+
+// The CSS minifier folds a 3D identity translate into a 2D one, which drops the layer hint; the
+// shipped files are what the web view reads.
+nodeTest('the built page and style sheet keep their 3D compositing hints', () => {
+  const sheets = readdirSync(join(dist, 'assets')).filter((f) => f.endsWith('.css'));
+  const shipped = { 'index.html': readFileSync(join(dist, 'index.html'), 'utf8') };
+  for (const f of sheets) shipped[f] = readFileSync(join(dist, 'assets', f), 'utf8');
+  const hints = (text) => (text.match(/transform:\s*translateZ\(0\)/g) ?? []).length;
+  assert.equal(hints(shipped['index.html']), 2, 'body and canvas in the entry page');
+  assert.ok(sheets.some((f) => hints(shipped[f]) >= 1), 'video and canvas in the style sheet');
+  for (const [name, text] of Object.entries(shipped)) {
+    assert.doesNotMatch(text, /transform:\s*translate\(0(px)?\s*(,\s*0(px)?)?\)/, `${name} holds a flattened hint`);
+  }
 });
