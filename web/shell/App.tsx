@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAudioInput } from '../audio/useAudioInput';
+import { MIDI_TOGGLE_PARAMS } from '../control/midiParams';
+import { useMidiControl } from '../control/useMidiControl';
 import { useAppSettings } from '../library/useAppSettings';
 import { useParamsPersistence } from '../visuals/storedParams';
 import { themeCatalog, type ThemeDefinition } from '../visuals/themes';
@@ -8,6 +10,7 @@ import { SceneRoot } from '../visuals/scene/SceneRoot';
 import { useVideoLibrary } from '../visuals/video/useVideoLibrary';
 import { CornerLogo } from './CornerLogo';
 import { isNativeHost } from './host';
+import { applyMidiAction } from './midiActions';
 import { NotificationToast } from './NotificationToast';
 import { ResetMidiDialog } from './ResetMidiDialog';
 import { StartScreen } from './StartScreen';
@@ -50,7 +53,7 @@ export function App() {
   const { updateAvailable, checkForUpdates, openDownload, dismissUpdate } = useUpdateCheck();
   const paramsLoaded = useParamsPersistence(params, setParams, appSettings);
 
-  const { toggleWebcam } = useCameraList(paramsRef, setParam);
+  const { camerasRef, refreshCameraList, toggleWebcam } = useCameraList(paramsRef, setParam);
 
   const playVideoLoop = useCallback(() => {
     setParams((p) => ({ ...p, videoPaused: false, videoSyncEnabled: false }));
@@ -66,6 +69,53 @@ export function App() {
     const next = await flipFullscreen();
     if (next !== null) setIsFullscreen(next);
   }, []);
+
+  // Preview positions of the MIDI encoders: shown on the HUD, applied only on select.
+  const [themePreview, setThemePreview] = useState<number | null>(null);
+  const [videoPreview, setVideoPreview] = useState<number | null>(null);
+  const themePreviewRef = useRef<number | null>(null);
+  const videoPreviewRef = useRef<number | null>(null);
+
+  const handleMidiAction = useCallback(
+    (parameter: string, value: number) => {
+      applyMidiAction(
+        {
+          params: () => paramsRef.current,
+          setParams: (next) => {
+            paramsRef.current = next;
+            setParams(next);
+          },
+          notify,
+          libraryPaths: () => libraryPathsRef.current,
+          videoRoot: () => videoRootRef.current,
+          cameras: () => camerasRef.current,
+          themePreview: () => themePreviewRef.current,
+          setThemePreview: (position) => {
+            themePreviewRef.current = position;
+            setThemePreview(position);
+          },
+          videoPreview: () => videoPreviewRef.current,
+          setVideoPreview: (position) => {
+            videoPreviewRef.current = position;
+            setVideoPreview(position);
+          },
+          refreshCameraList,
+          playVideoLoop: () => shellOperations.current.playVideoLoop(),
+          stopVideo: () => shellOperations.current.stopVideo(),
+          isNative: isNativeHost(),
+          toggleFullscreen: () => shellOperations.current.toggleFullscreen(),
+          toggleHud: () => (shellOperations.current as { toggleHud?: () => void }).toggleHud?.(),
+        },
+        parameter,
+        value,
+      );
+    },
+    [notify, videoRootRef, camerasRef, refreshCameraList],
+  );
+  const midi = useMidiControl(handleMidiAction);
+  const { syncToggleStates } = midi;
+  const toggleKey = MIDI_TOGGLE_PARAMS.map((name) => String((params as unknown as Record<string, unknown>)[name])).join();
+  useEffect(() => syncToggleStates(paramsRef.current), [toggleKey, syncToggleStates]);
 
   useFullscreenSync(setIsFullscreen, setUiVisible, videoPausedRef);
   useKeyboardShortcuts({ setParams, paramsRef, setUiVisible, notify, themesRef, libraryPathsRef, videoRootRef });
@@ -86,8 +136,9 @@ export function App() {
   const started = audioState.isInitialized;
 
   // Offered to the units hosted here (control panel, MIDI actions, deck transport).
-  const shellOperations = useRef({ playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam });
-  shellOperations.current = { playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam };
+  const openResetMidiDialog = useCallback(() => setResetMidiDialogOpen(true), []);
+  const shellOperations = useRef({ playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog });
+  shellOperations.current = { playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog };
 
   return (
     <div
@@ -96,6 +147,9 @@ export function App() {
       data-fullscreen={isFullscreen}
       data-theme={params.currentTheme}
       data-params-loaded={paramsLoaded}
+      data-midi-enabled={midi.midiState.isEnabled}
+      data-theme-preview={themePreview ?? ''}
+      data-video-preview={videoPreview ?? ''}
     >
       {!started && <div className="fixed inset-0 z-[45] bg-black" data-testid="cover" />}
       <div className="absolute inset-0 z-0" data-testid="scene-container">
@@ -109,6 +163,7 @@ export function App() {
         <ResetMidiDialog
           onCancel={() => setResetMidiDialogOpen(false)}
           onConfirm={() => {
+            midi.clearMappings();
             setResetMidiDialogOpen(false);
             notify('MIDI mappings reset');
           }}
