@@ -120,6 +120,9 @@ describe('useSharedVideo', () => {
     url = '/videos/b.mp4';
     await hook.rerender();
     await settle();
+    // The superseded load is told to stop; the new one is not.
+    expect(pending[0].options.signal?.aborted).toBe(true);
+    expect(pending[1].options.signal?.aborted).toBe(false);
     const late = fakePlayer();
     pending[0].resolve(late);
     await settle();

@@ -26,6 +26,8 @@ export function useSharedVideo(
     setShared(null);
     if (!videoUrl) return;
     let superseded = false;
+    // A newer address must not wait behind this one's download and demuxing.
+    const load = new AbortController();
     let current: SharedVideoSource | null = null;
 
     const adopt = (source: SharedVideoSource) => {
@@ -49,6 +51,7 @@ export function useSharedVideo(
             player.destroy();
             useElement();
           },
+          signal: load.signal,
         });
         if (superseded) {
           player.destroy();
@@ -63,6 +66,7 @@ export function useSharedVideo(
 
     return () => {
       superseded = true;
+      load.abort();
       if (current) destroySource(current);
       current = null;
     };

@@ -263,6 +263,47 @@ describe('createWebCodecsPlayer', () => {
   });
 
   it.each([
+    ['before it starts', 'never'],
+    ['while the file downloads', 'download'],
+    ['while the header is awaited', 'header'],
+  ] as const)('a load aborted %s stops, releases its download and rejects at once', async (_name, stage) => {
+    const h = harness({ silent: true });
+    h.deps.creationTimeoutMs = 60_000;
+    const seen: { url: string; signal?: AbortSignal }[] = [];
+    h.deps.fetch = (url, init) => {
+      seen.push({ url, signal: init?.signal });
+      if (stage === 'download') {
+        // A download that only ends when it is aborted, as a real fetch does.
+        return new Promise<Response>((_resolve, reject) =>
+          init?.signal?.addEventListener('abort', () => reject(init.signal!.reason)),
+        );
+      }
+      return Promise.resolve(new Response(new ArrayBuffer(16)));
+    };
+    const load = new AbortController();
+    if (stage === 'never') load.abort();
+    const created = createWebCodecsPlayer('/videos/a.mp4', undefined, { signal: load.signal }, h.deps);
+    created.catch(() => undefined);
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+    load.abort();
+    await expect(created).rejects.toMatchObject({ name: 'AbortError' });
+    if (stage === 'never') expect(seen).toEqual([]);
+    else expect(seen.map((f) => f.signal?.aborted)).toEqual([true]);
+    expect(FakeDecoder.instances).toHaveLength(0);
+  });
+
+  it('an abort after the player is ready leaves it playing', async () => {
+    const h = harness();
+    const load = new AbortController();
+    const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, { signal: load.signal }, h.deps);
+    load.abort();
+    player.play();
+    h.frame(100);
+    expect(h.decoder().state).toBe('configured');
+    expect(h.drawn.length).toBeGreaterThan(0);
+  });
+
+  it.each([
     ['an unsupported codec', {}, () => (FakeDecoder.supported = false), /not supported/],
     ['a missing file', {}, null, /status 404/],
     ['a file without a video track', { movie: { duration: 1, timescale: 1, tracks: [] } }, null, NO_VIDEO_TRACK],

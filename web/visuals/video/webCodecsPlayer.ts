@@ -44,7 +44,7 @@ type ChunkCtor = new (init: EncodedVideoChunkInit) => EncodedVideoChunk;
 
 export interface PlayerDeps {
   loadDemuxer(): Promise<DemuxerModule>;
-  fetch(url: string): Promise<Response>;
+  fetch(url: string, init?: { signal?: AbortSignal }): Promise<Response>;
   now(): number;
   requestFrame(cb: () => void): number;
   cancelFrame(handle: number): void;
@@ -58,6 +58,11 @@ export interface PlayerDeps {
 export interface PlayerOptions {
   /** Called once when decoding fails after creation, so the owner can switch sources. */
   onFailure?: (error: Error) => void;
+  /**
+   * Aborting before the player is ready stops its download and demuxing, releases what it
+   * holds and rejects with the signal's reason; after that the owner destroys the player.
+   */
+  signal?: AbortSignal;
 }
 
 const LOOP_MARGIN_S = 0.05;
@@ -71,7 +76,7 @@ export function isWebCodecsSupported(): boolean {
 function browserDeps(): PlayerDeps {
   return {
     loadDemuxer: () => import('./mp4boxDemuxer').then((m) => m.mp4boxDemuxer),
-    fetch: (url) => fetch(url),
+    fetch: (url, init) => fetch(url, init),
     now: () => performance.now(),
     requestFrame: (cb) => requestAnimationFrame(cb),
     cancelFrame: (h) => cancelAnimationFrame(h),
@@ -119,8 +124,11 @@ export async function createWebCodecsPlayer(
   const hasCodecs = overrides.VideoDecoder !== undefined || isWebCodecsSupported();
   if (!hasCodecs) throw new Error(WEBCODECS_UNSUPPORTED);
   const deps = { ...browserDeps(), ...overrides };
+  const { signal } = options;
 
+  signal?.throwIfAborted();
   const demuxerModule = await deps.loadDemuxer();
+  signal?.throwIfAborted();
   const canvas = makeCanvas(deps);
   const ctx = canvas.getContext('2d', { alpha: false, desynchronized: true });
 
@@ -266,6 +274,7 @@ export async function createWebCodecsPlayer(
   };
 
   let timer: ReturnType<typeof setTimeout> | undefined;
+  let onAbort: (() => void) | undefined;
   const created = new Promise<WebCodecsPlayer>((resolve, reject) => {
     const rejectOnce = (error: Error) => {
       if (ready || destroyed) return;
@@ -357,8 +366,10 @@ export async function createWebCodecsPlayer(
       () => rejectOnce(new Error(`WebCodecs player for ${address} did not become ready`)),
       deps.creationTimeoutMs,
     );
+    onAbort = () => rejectOnce(abortReason(signal));
+    signal?.addEventListener('abort', onAbort, { once: true });
     void (async () => {
-      const response = await deps.fetch(address);
+      const response = await deps.fetch(address, signal ? { signal } : undefined);
       if (!response.ok) throw new Error(`Fetching ${address} failed with status ${response.status}`);
       const buffer = await response.arrayBuffer();
       if (destroyed) return;
@@ -370,5 +381,11 @@ export async function createWebCodecsPlayer(
     return await created;
   } finally {
     clearTimeout(timer);
+    if (onAbort) signal?.removeEventListener('abort', onAbort);
   }
+}
+
+function abortReason(signal: AbortSignal | undefined): Error {
+  const reason: unknown = signal?.reason;
+  return reason instanceof Error ? reason : new DOMException('The video load was superseded', 'AbortError');
 }
