@@ -1,5 +1,6 @@
 import { DecodedFrameStore } from './decodedFrameStore';
 import { DEMUXER_ERROR_PREFIX, type DemuxedSample, type DemuxerModule } from './demuxer';
+import type { VideoPlanes } from './videoPlanes';
 
 // A small MP4 player that decodes into a canvas with WebCodecs. The canvas imitates a video
 // element (size, time, ready state, paused) so that scenes can treat both sources alike.
@@ -27,6 +28,8 @@ export interface PlayerCanvas extends HTMLCanvasElement {
   paused: boolean;
   /** Counts the pictures drawn, so texture users can skip uploading an unchanged canvas. */
   drawCount: number;
+  /** The shown picture's YUV planes when its format has a plane path; then the canvas is not drawn. */
+  videoPlanes: VideoPlanes | null;
   __webcodecs?: WebCodecsControls;
 }
 
@@ -112,6 +115,7 @@ function makeCanvas(deps: PlayerDeps): PlayerCanvas {
   canvas.readyState = 0;
   canvas.paused = true;
   canvas.drawCount = 0;
+  canvas.videoPlanes = null;
   return canvas;
 }
 

@@ -1,12 +1,12 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { useFrame } from '@react-three/fiber';
-import { ClampToEdgeWrapping, PlaneGeometry, RepeatWrapping, type Mesh, type PerspectiveCamera, type Texture } from 'three';
+import { PlaneGeometry, type Mesh, type PerspectiveCamera } from 'three';
 import { useKick, useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import type { AudioState } from '../../../audio/types';
 import type { VisualizerParams } from '../../visualizerParams';
-import { blackVideoTexture } from '../../scene/blackVideoTexture';
-import { createVideoTexture } from '../../scene/createVideoTexture';
-import { isPlayerCanvas, type SharedVideoSource } from '../../scene/sharedVideoSource';
+import type { SharedVideoSource } from '../../scene/sharedVideoSource';
+import { useVideoSampler } from '../../scene/useVideoSampler';
+import { bindVideoUniforms } from '../../scene/videoSampler';
 import { useAutoPause } from '../../scene/useAutoPause';
 import { BAND_COLOUR_FALLBACKS, createLedWallBackdropMaterial } from './ledWallBackdropMaterial';
 import { createLedWallVideoMaterial } from './ledWallVideoMaterial';
@@ -70,8 +70,6 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
     aspect: 16 / 9,
     limits: { maxWidth: 0, maxHeight: 0, maxSize: 0 } as ScreenLimits,
     dims: { width: 0, height: 0 } as ScreenDimensions,
-    texture: null as Texture | null,
-    uploadedDraw: -1,
     wasPaused: params.videoPaused,
   });
 
@@ -85,19 +83,11 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
     videoMaterial.uniforms.uGlowColor.value.set(accent || BAND_COLOUR_FALLBACKS[1]);
   }, [primary, secondary, accent, backdropMaterial, videoMaterial]);
 
+  const videoSampler = useVideoSampler(sharedVideo);
   useEffect(() => {
     const s = sizes.current;
     const u = videoMaterial.uniforms;
-    if (!sharedVideo) {
-      u.uVideoTexture.value = blackVideoTexture;
-      return;
-    }
-    const texture = createVideoTexture(sharedVideo);
-    texture.wrapS = RepeatWrapping;
-    texture.wrapT = ClampToEdgeWrapping;
-    s.texture = texture;
-    s.uploadedDraw = -1;
-    u.uVideoTexture.value = texture;
+    if (!sharedVideo) return;
     const readAspect = () => {
       if (sharedVideo.videoWidth > 0 && sharedVideo.videoHeight > 0) {
         s.aspect = sharedVideo.videoWidth / sharedVideo.videoHeight;
@@ -108,9 +98,6 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
     sharedVideo.addEventListener('loadedmetadata', readAspect);
     return () => {
       sharedVideo.removeEventListener('loadedmetadata', readAspect);
-      texture.dispose();
-      if (s.texture === texture) s.texture = null;
-      u.uVideoTexture.value = blackVideoTexture;
     };
   }, [sharedVideo, videoMaterial]);
 
@@ -164,11 +151,7 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
     }
 
     const v = videoMaterial.uniforms;
-    // A player canvas changes only when the player draws; upload it then, not every frame.
-    if (s.texture && sharedVideo && isPlayerCanvas(sharedVideo) && sharedVideo.drawCount !== s.uploadedDraw) {
-      s.uploadedDraw = sharedVideo.drawCount;
-      s.texture.needsUpdate = true;
-    }
+    bindVideoUniforms(v, videoSampler.current);
     v.uTime.value = t;
     v.uEnergy.value = E;
     v.uBass.value = B;

@@ -1,4 +1,5 @@
-import { Color, DoubleSide, ShaderMaterial, type Texture } from 'three';
+import { Color, DoubleSide, ShaderMaterial } from 'three';
+import { createVideoUniforms, VIDEO_SAMPLE_GLSL, type VideoUniforms } from '../../scene/videoSampler';
 
 // The LED wall's video screen: the video with an optional holographic treatment and a soft,
 // round-cornered edge.
@@ -16,7 +17,7 @@ void main() {
 `;
 
 const fragmentShader = /* glsl */ `
-uniform sampler2D uVideoTexture;
+${VIDEO_SAMPLE_GLSL}
 uniform float uTime;
 uniform float uEnergy;
 uniform float uBass;
@@ -39,6 +40,9 @@ float edgeStep(float a, float b, float x) {
   return t * t * (3.0 - 2.0 * t);
 }
 
+// The screen repeats the video sideways when rotated, as a repeating texture would.
+vec4 wallVideo(vec2 uv) { return sampleVideo(vec2(fract(uv.x), uv.y)); }
+
 vec3 rgb2hsv(vec3 c) {
   vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
   vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
@@ -58,7 +62,7 @@ void main() {
   float cr = cos(uRotation);
   float sr = sin(uRotation);
   vec2 uv = mat2(cr, sr, -sr, cr) * (vUv - 0.5) + 0.5;
-  vec4 video = texture2D(uVideoTexture, uv);
+  vec4 video = wallVideo(uv);
   vec3 colour = video.rgb;
 
   if (uHolographic > 0.5) {
@@ -73,8 +77,8 @@ void main() {
 
     float a = 0.003 + uBass * 0.008 * k;
     vec2 dir = normalize(d + 0.001);
-    float red = texture2D(uVideoTexture, uv + dir * a).r;
-    float blue = texture2D(uVideoTexture, uv - dir * a).b;
+    float red = wallVideo(uv + dir * a).r;
+    float blue = wallVideo(uv - dir * a).b;
     colour.r = mix(colour.r, red, 0.7 * k);
     colour.b = mix(colour.b, blue, 0.7 * k);
 
@@ -123,8 +127,7 @@ void main() {
 }
 `;
 
-export interface LedWallVideoUniforms {
-  uVideoTexture: { value: Texture | null };
+export interface LedWallVideoUniforms extends VideoUniforms {
   uTime: { value: number };
   uEnergy: { value: number };
   uBass: { value: number };
@@ -143,7 +146,7 @@ export type LedWallVideoMaterial = ShaderMaterial & { uniforms: LedWallVideoUnif
 
 export function createLedWallVideoMaterial(accent: string): LedWallVideoMaterial {
   const uniforms: LedWallVideoUniforms = {
-    uVideoTexture: { value: null },
+    ...createVideoUniforms(),
     uTime: { value: 0 },
     uEnergy: { value: 0 },
     uBass: { value: 0 },
