@@ -3,7 +3,13 @@ import { act } from 'react';
 import { flush, renderHook } from '../testing/renderHook';
 import { commandNames, createFakeHost, HostRejection, type FakeHost } from '../testing/fakeHost';
 import { FakeAnalyser, FakeStream, FakeTrack, installFakeMedia } from '../testing/fakeMedia';
-import { LAST_AUDIO_DEVICE_KEY, SCREEN_RECORDING_SETTINGS, SYSTEM_AUDIO_DEVICE_ID, useAudioInput } from './useAudioInput';
+import {
+  LAST_AUDIO_DEVICE_KEY,
+  missingDeviceNotice,
+  SCREEN_RECORDING_SETTINGS,
+  SYSTEM_AUDIO_DEVICE_ID,
+  useAudioInput,
+} from './useAudioInput';
 import type { NativeLevelsAnalyser } from './nativeAnalysers';
 
 let alertSpy: ReturnType<typeof vi.fn>;
@@ -57,7 +63,7 @@ describe('audio input inside the application', () => {
   });
 
   it.each([
-    ['Mic A', ['stop_system_audio_capture', 'start_audio_capture', 'list_audio_devices']],
+    ['Mic A', ['list_audio_devices', 'stop_system_audio_capture', 'start_audio_capture', 'list_audio_devices']],
     [SYSTEM_AUDIO_DEVICE_ID, ['request_screen_recording_permission', 'stop_audio_capture', 'start_system_audio_capture', 'list_audio_devices']],
   ])('a stored %s chooses its path and is kept', async (stored, expected) => {
     localStorage.setItem(LAST_AUDIO_DEVICE_KEY, stored);
@@ -67,6 +73,55 @@ describe('audio input inside the application', () => {
     expect(commandNames(host)).toEqual(expected);
     if (stored === 'Mic A') expect(host.calls.find((c) => c.name === 'start_audio_capture')?.args).toEqual({ deviceName: 'Mic A' });
     expect(hook.current.audioState.currentDeviceId).toBe(stored);
+  });
+
+  const SYSTEM_START = ['request_screen_recording_permission', 'stop_audio_capture', 'start_system_audio_capture', 'list_audio_devices'];
+  const USB_GONE = new HostRejection("Device 'USB Interface' not found");
+  it.each([
+    ['no longer listed', {}, ['list_audio_devices', ...SYSTEM_START]],
+    [
+      'listed but gone when the capture opens',
+      { list_audio_devices: [{ id: 'USB Interface', name: 'USB Interface' }], start_audio_capture: USB_GONE },
+      ['list_audio_devices', 'stop_system_audio_capture', 'start_audio_capture', ...SYSTEM_START],
+    ],
+    [
+      'unlisted because the list failed, then not found',
+      { list_audio_devices: new HostRejection('no server'), start_audio_capture: USB_GONE },
+      ['list_audio_devices', 'stop_system_audio_capture', 'start_audio_capture', ...SYSTEM_START],
+    ],
+  ])('a stored device %s is forgotten with a notice and the start goes on as a first run', async (_name, extra, expected) => {
+    localStorage.setItem(LAST_AUDIO_DEVICE_KEY, 'USB Interface');
+    const host = nativeHost(extra);
+    const notices: string[] = [];
+    const hook = await renderHook(() => useAudioInput({ onNotice: (t) => notices.push(t) }));
+    let ok = false;
+    await act(async () => {
+      ok = await hook.current.initAudio();
+    });
+    expect(ok).toBe(true);
+    expect(alertSpy).not.toHaveBeenCalled();
+    expect(commandNames(host)).toEqual(expected);
+    expect(notices).toEqual([missingDeviceNotice('USB Interface')]);
+    expect(notices[0]).toContain("'USB Interface' not found");
+    expect(localStorage.getItem(LAST_AUDIO_DEVICE_KEY)).toBeNull();
+    expect(hook.current.audioState).toMatchObject({ isInitialized: true, currentDeviceId: '' });
+  });
+
+  it('a device the user picks that is not found still alerts, and a stored device is kept on other failures', async () => {
+    localStorage.setItem(LAST_AUDIO_DEVICE_KEY, 'Mic A');
+    nativeHost({ start_audio_capture: new HostRejection("Device 'USB Interface' not found") });
+    const notices: string[] = [];
+    const hook = await renderHook(() => useAudioInput({ onNotice: (t) => notices.push(t) }));
+    await act(async () => void (await hook.current.initAudio('USB Interface')));
+    expect(alertSpy).toHaveBeenCalledWith("Failed to start audio capture: Device 'USB Interface' not found");
+    expect(localStorage.getItem(LAST_AUDIO_DEVICE_KEY)).toBe('Mic A');
+
+    nativeHost({ start_audio_capture: new HostRejection('Failed to connect to the sound server') });
+    await act(async () => void (await hook.current.initAudio()));
+    expect(alertSpy).toHaveBeenLastCalledWith('Failed to start audio capture: Failed to connect to the sound server');
+    expect(localStorage.getItem(LAST_AUDIO_DEVICE_KEY)).toBe('Mic A');
+    expect(notices).toEqual([]);
+    expect(hook.current.audioState.isInitialized).toBe(false);
   });
 
   it('without screen-recording permission opens the settings pane, alerts and stays on the start screen', async () => {

@@ -55,6 +55,11 @@ interface StartOptions {
   fromWatchdog?: boolean;
 }
 
+export interface AudioInputOptions {
+  /** A short notice for the user (the remembered device was not found). */
+  onNotice?: (text: string) => void;
+}
+
 export interface AudioInput {
   audioState: AudioState;
   initAudio: (deviceId?: string) => Promise<boolean>;
@@ -70,12 +75,40 @@ function storedDevice(): string | null {
   }
 }
 
+function forgetDevice(): void {
+  try {
+    localStorage.removeItem(LAST_AUDIO_DEVICE_KEY);
+  } catch {
+    // storage unavailable: nothing was remembered either
+  }
+}
+
+/** Shown when the remembered input has gone (an interface unplugged) and System Audio starts instead. */
+export function missingDeviceNotice(deviceName: string): string {
+  return `Audio device '${deviceName}' not found: using System Audio`;
+}
+
+/** The capture's answer for a device name that matches no input. */
+function isDeviceNotFound(error: unknown): boolean {
+  return /^Device '.*' not found$/s.test(errorText(error));
+}
+
 function rememberDevice(deviceId: string): void {
   if (deviceId === '') return;
   try {
     localStorage.setItem(LAST_AUDIO_DEVICE_KEY, deviceId);
   } catch {
     // storage unavailable: the choice is simply not remembered
+  }
+}
+
+/** Whether the capture still lists the device; true when the list cannot be had (the start tells). */
+async function deviceListed(deviceId: string): Promise<boolean> {
+  try {
+    const found = await invoke<NativeDevice[]>('list_audio_devices');
+    return found.some((d) => String(d.id) === deviceId || String(d.name) === deviceId);
+  } catch {
+    return true;
   }
 }
 
@@ -106,7 +139,9 @@ function tracksEnded(stream: MediaStream | null): boolean {
  * Audio input for the visuals: native capture through the host inside the application,
  * the microphone through Web Audio in a plain browser.
  */
-export function useAudioInput(): AudioInput {
+export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
+  const onNotice = useRef(options.onNotice);
+  onNotice.current = options.onNotice;
   const [audioState, setAudioState] = useState<AudioState>(initialAudioState);
   const beatGridRef = useRef<BeatGrid>({ ...DEFAULT_BEAT_GRID });
   const unlistenRef = useRef<(() => void) | null>(null);
@@ -185,17 +220,34 @@ export function useAudioInput(): AudioInput {
         }
         unlistenRef.current = unlisten;
 
-        const chosen = deviceId !== undefined ? deviceId : (storedDevice() ?? '');
+        let chosen = deviceId !== undefined ? deviceId : (storedDevice() ?? '');
+        // A remembered device may have gone since (an interface unplugged). Insisting on it
+        // would fail every start while the start screen hides the device choice, so it is
+        // forgotten and the start goes on as on a first run. A device the user picks now
+        // is tried as asked.
+        const remembered = deviceId === undefined && chosen !== '' && chosen !== SYSTEM_AUDIO_DEVICE_ID;
+        const giveUpRemembered = () => {
+          forgetDevice();
+          onNotice.current?.(missingDeviceNotice(chosen));
+          chosen = '';
+        };
+        if (remembered && !(await deviceListed(chosen))) giveUpRemembered();
+        if (overtaken()) return false;
         if (chosen !== '' && chosen !== SYSTEM_AUDIO_DEVICE_ID) {
           await invoke('stop_system_audio_capture').catch(() => {});
           if (overtaken()) return false;
           try {
             await invoke('start_audio_capture', { deviceName: chosen });
           } catch (error) {
-            window.alert(`Failed to start audio capture: ${errorText(error)}`);
-            return false;
+            if (!remembered || !isDeviceNotFound(error)) {
+              window.alert(`Failed to start audio capture: ${errorText(error)}`);
+              return false;
+            }
+            giveUpRemembered();
           }
-        } else {
+          if (overtaken()) return false;
+        }
+        if (chosen === '' || chosen === SYSTEM_AUDIO_DEVICE_ID) {
           const allowed = await invoke<boolean>('request_screen_recording_permission');
           if (overtaken()) return false;
           if (!allowed) {

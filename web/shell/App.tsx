@@ -48,7 +48,7 @@ export function App() {
   const libraryPathsRef = useRef<readonly string[]>(libraryPaths);
   libraryPathsRef.current = libraryPaths;
 
-  const { audioState, initAudio } = useAudioInput();
+  const { audioState, initAudio } = useAudioInput({ onNotice: notify });
   const appSettings = useAppSettings();
   const { updateAvailable, checkForUpdates, openDownload, dismissUpdate } = useUpdateCheck();
   const paramsLoaded = useParamsPersistence(params, setParams, appSettings);

@@ -167,6 +167,36 @@ test('inside the application the start button runs the native command sequence',
   await page.waitForFunction(() => window.__hostCalls.some((c) => c.name === 'window:is_fullscreen'));
 });
 
+test('a remembered input the host no longer lists is forgotten and the start goes on with system audio', async ({ page, base }) => {
+  const dialogs = [];
+  page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    void d.dismiss();
+  });
+  await page.addInitScript(() => {
+    if (!sessionStorage.getItem('seeded')) localStorage.setItem('sivra-last-audio-device', 'USB Interface');
+    sessionStorage.setItem('seeded', '1');
+  });
+  await page.addInitScript(installFakeHost, NATIVE_ANSWERS);
+  await page.goto(`${base}/index.html`);
+  await startButton(page).click();
+  await cover(page).waitFor({ state: 'detached', timeout: 5000 });
+  await toast(page).filter({ hasText: "Audio device 'USB Interface' not found: using System Audio" }).waitFor({ timeout: 2000 });
+  const calls = await page.evaluate(() => window.__hostCalls.filter((c) => c.kind === 'invoke').map((c) => c.name));
+  assert.ok(calls.includes('start_system_audio_capture'), calls.join());
+  assert.ok(!calls.includes('start_audio_capture'), 'the missing device was still asked for');
+  assert.equal(await page.evaluate(() => localStorage.getItem('sivra-last-audio-device')), null);
+  assert.deepEqual(dialogs, []);
+
+  // The next run starts as a first run, without the notice.
+  await page.reload();
+  await startButton(page).click();
+  await cover(page).waitFor({ state: 'detached', timeout: 5000 });
+  await page.waitForTimeout(300);
+  assert.equal(await toast(page).count(), 0);
+  assert.deepEqual(dialogs, []);
+});
+
 test('audio-levels from the host drive the audio engine', async ({ page, base }) => {
   await page.addInitScript(installFakeHost, NATIVE_ANSWERS);
   await page.goto(`${base}/__harness/tests/e2e/harness/engine.html`);
