@@ -21,7 +21,6 @@ void register_core_commands(CommandRegistry& r) {
     using K = CommandKind;
     auto constant_true = [](const CommandContext&) { return CommandAnswer::boolean(true); };
     r.add("is_system_audio_available", K::Sync, constant_true);
-    r.add("is_ndi_available", K::Sync, constant_true);
     r.add("is_native_capture_available_cmd", K::Sync, constant_true);
 
     r.add("stop_audio_capture", K::Sync, [](const CommandContext&) {

@@ -2,6 +2,7 @@
 
 #include "ndi/frame_server.hpp"
 #include "ndi/ndi_config.hpp"
+#include "ndi/ndi_sender.hpp"
 #include "ndi/ndi_state.hpp"
 
 namespace sivra::ndi {
@@ -17,6 +18,7 @@ void register_commands(CommandRegistry& r) {
     using K = CommandKind;
     r.add("get_ndi_status", K::Sync, [](const CommandContext&) { return CommandAnswer::json(get_status()); });
     r.add("update_ndi_config", K::Sync, update_from_args);
+    r.add("is_ndi_available", K::Sync, [](const CommandContext&) { return CommandAnswer::boolean(runtime_available()); });
     // Stores the settings only: the sender is made by the frame server and the capture loop.
     r.add("init_ndi_sender", K::Sync, update_from_args);
     r.add("start_ndi_server", K::Async, [](const CommandContext&) {

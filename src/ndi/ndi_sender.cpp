@@ -1,6 +1,7 @@
 #include "ndi/ndi_sender.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -26,6 +27,10 @@ GuardedSlot<std::optional<Sender>>& sender_slot() {
 }
 
 bool runtime_initialized = false; // guarded by the sender slot's lock
+std::atomic<bool> runtime_refused{false};
+// Set once when the sender is made and never freed, like the sender itself; read without the
+// sender's lock so a status never waits for a send in progress.
+std::atomic<const std::string*> created_name{nullptr};
 
 bool blank(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c) != 0; });
@@ -37,7 +42,10 @@ std::optional<std::string> create(std::optional<Sender>& slot, const std::string
     if (auto* why = std::get_if<std::string>(&loaded)) return "Failed to initialize NDI: " + *why;
     const runtime::Api* api = std::get<const runtime::Api*>(loaded);
     if (!runtime_initialized) {
-        if (!api->initialize()) return std::string("Failed to initialize NDI: the runtime refused to start");
+        if (!api->initialize()) {
+            runtime_refused.store(true, std::memory_order_relaxed);
+            return std::string("Failed to initialize NDI: the runtime refused to start");
+        }
         runtime_initialized = true;
     }
     if (blank(name)) return std::string("Failed to create NDI sender: the source name is empty");
@@ -46,6 +54,7 @@ std::optional<std::string> create(std::optional<Sender>& slot, const std::string
     runtime::SendInstance instance = api->send_create(&settings);
     if (!instance) return std::string("Failed to create NDI sender: the runtime gave no send instance");
     slot = Sender{api, instance};
+    created_name.store(new std::string(copy), std::memory_order_release);
     return std::nullopt;
 }
 
@@ -111,6 +120,17 @@ bool init_sender(const std::string& name) {
     // the capture loop stops asking for it on every frame.
     if (ready) NDI_ACTIVE.store(true);
     return ready;
+}
+
+std::optional<std::string> sender_name() {
+    const std::string* name = created_name.load(std::memory_order_acquire);
+    if (!name) return std::nullopt;
+    return *name;
+}
+
+bool runtime_available() {
+    return std::holds_alternative<const runtime::Api*>(runtime::load()) &&
+           !runtime_refused.load(std::memory_order_relaxed);
 }
 
 void send_video_frame(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "main/process_state.hpp"
+#include "ndi/json_text.hpp"
+#include "ndi/ndi_sender.hpp"
 #include "platform/guarded_slot.hpp"
 #include "platform/log.hpp"
 
@@ -13,10 +15,15 @@ GuardedSlot<NdiState>& state_slot() {
     return slot;
 }
 
+// Read after the state lock is released: the sender's name and the runtime's availability
+// take no lock of their own.
 std::string status_json(const NdiConfig& config, std::uint32_t fps) {
-    return fmt::format(R"({{"type":"status","ndiAvailable":true,"ndiActive":{},"config":{},"fps":{},"clients":{}}})",
-                       NDI_ACTIVE.load(std::memory_order_relaxed) ? "true" : "false", to_json(config), fps,
-                       NDI_CLIENT_COUNT.load(std::memory_order_relaxed));
+    const auto source = sender_name();
+    return fmt::format(
+        R"({{"type":"status","ndiAvailable":{},"ndiActive":{},"config":{},"fps":{},"clients":{},"sourceName":{}}})",
+        runtime_available() ? "true" : "false", NDI_ACTIVE.load(std::memory_order_relaxed) ? "true" : "false",
+        to_json(config), fps, NDI_CLIENT_COUNT.load(std::memory_order_relaxed),
+        source ? json_string(*source) : std::string("null"));
 }
 } // namespace
 

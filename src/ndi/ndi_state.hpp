@@ -25,7 +25,8 @@ struct NdiState {
 // Runs fn(NdiState&) under the lock; false when the lock is poisoned (fn did not run).
 bool with_state(const std::function<void(NdiState&)>& fn);
 
-// NdiStatus as compact JSON: type, ndiAvailable, ndiActive, config, fps, clients.
+// NdiStatus as compact JSON: type, ndiAvailable (the runtime could be loaded), ndiActive, config,
+// fps, clients, sourceName (the name receivers see: the sender's, null before it exists).
 std::string get_status();
 
 // Replaces the whole configuration and answers the new status, or the poisoned-lock text.

@@ -33,7 +33,7 @@ std::vector<std::string> from_close_request(const std::vector<std::string>& mess
 
 TEST(Shutdown, EndOfInputRunsTheCloseStepsInOrderAndExitsZero) {
     HeadlessProcess p;
-    EXPECT_EQ(p.call("is_ndi_available")["ok"], true);
+    EXPECT_TRUE(p.call("is_ndi_available")["ok"].is_boolean());
     ASSERT_EQ(p.finish(), 0);
     EXPECT_EQ(from_close_request(p.log_messages()), kCloseSequence);
 }
@@ -49,7 +49,7 @@ TEST(Shutdown, StopsTheRunFlagsItOwns) {
 TEST(Shutdown, SigtermRunsTheSameStepsAsAClose) {
     for (int sig : {SIGTERM, SIGINT}) {
         HeadlessProcess p;
-        EXPECT_EQ(p.call("is_ndi_available")["ok"], true);
+        EXPECT_TRUE(p.call("is_ndi_available")["ok"].is_boolean());
         ::kill(p.pid(), sig);
         ASSERT_TRUE(p.wait_for_text("[Shutdown] Cleanup complete, exiting...").has_value()) << sig;
         EXPECT_EQ(p.finish(), 0);

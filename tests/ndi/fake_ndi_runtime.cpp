@@ -3,6 +3,9 @@
 //   FAKE_NDI_LOG=<file>         one line per call, for tests that drive another process
 //   FAKE_NDI_KEEP=0             count frames without keeping copies (benchmarks)
 //   FAKE_NDI_SEND_DELAY_MS=<n>  each video send takes n ms, like a slow network
+//   FAKE_NDI_FRAME_FILE=<file>  the newest frame, replaced whole at every send: "FRAM", then
+//                               FourCC, width, height, stride and a sequence number as 32-bit
+//                               little-endian values, then stride x height pixel bytes
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -67,6 +70,20 @@ void log_frame(const VideoFrame* f, std::size_t size) {
                   static_cast<unsigned long long>(sum));
     log_line(line);
 }
+// Written to a side file and renamed over the old one, so a reader never sees half a frame.
+void write_frame_file(const char* path, const VideoFrame* f, std::size_t size, std::uint64_t sequence) {
+    const std::string tmp = std::string(path) + ".part";
+    FILE* out = std::fopen(tmp.c_str(), "wb");
+    if (!out) return;
+    const std::uint32_t head[] = {f->FourCC, static_cast<std::uint32_t>(f->xres), static_cast<std::uint32_t>(f->yres),
+                                  static_cast<std::uint32_t>(f->line_stride_in_bytes),
+                                  static_cast<std::uint32_t>(sequence)};
+    bool ok = std::fwrite("FRAM", 1, 4, out) == 4; // the host is little-endian, as the header says
+    ok = ok && std::fwrite(head, sizeof head, 1, out) == 1;
+    ok = ok && (size == 0 || std::fwrite(f->p_data, size, 1, out) == 1);
+    ok = std::fclose(out) == 0 && ok;
+    if (ok) std::rename(tmp.c_str(), path);
+}
 } // namespace
 
 extern "C" {
@@ -104,6 +121,8 @@ __attribute__((visibility("default"))) void NDIlib_send_send_video_v2(void* inst
     const std::size_t size = static_cast<std::size_t>(f->line_stride_in_bytes) * static_cast<std::size_t>(f->yres);
     const char* log_path = std::getenv("FAKE_NDI_LOG");
     if (log_path && *log_path) log_frame(f, size);
+    if (const char* frame_file = std::getenv("FAKE_NDI_FRAME_FILE"); frame_file && *frame_file)
+        write_frame_file(frame_file, f, size, r.frames_seen);
     if (r.frames.size() >= kKeptFrames) return;
     if (const char* keep = std::getenv("FAKE_NDI_KEEP"); keep && std::strcmp(keep, "0") == 0) return;
     FakeNdiFrame copy;

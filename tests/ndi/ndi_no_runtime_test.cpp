@@ -29,5 +29,8 @@ TEST(NdiWithoutRuntime, SenderCreationFailsWithTheReasonAndFramesAreStillCounted
     ndi::count_frame_at(2, 2, true, t0 + std::chrono::milliseconds(100));
     ndi::count_frame_at(2, 2, true, t0 + std::chrono::milliseconds(1100));
     EXPECT_EQ(NDI_FPS.load(), 2u);
-    EXPECT_NE(ndi::get_status().find(R"("ndiActive":false,)"), std::string::npos);
+    const std::string status = ndi::get_status();
+    EXPECT_NE(status.find(R"("ndiAvailable":false,"ndiActive":false,)"), std::string::npos) << status;
+    EXPECT_NE(status.find(R"("sourceName":null})"), std::string::npos) << status;
+    EXPECT_FALSE(ndi::runtime_available());
 }

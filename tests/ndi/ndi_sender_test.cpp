@@ -114,8 +114,10 @@ TEST(NdiStatus, ANewNameReachesTheStatusButNotTheSender) {
     ASSERT_TRUE(ndi::init_sender(ndi::configured_name()));
     auto answer = ndi::update_config({"Renamed", 1280, 720, 30});
     ASSERT_TRUE(answer.ok);
+    // The configuration carries the new name; sourceName keeps the one receivers see.
     EXPECT_EQ(answer.text, R"({"type":"status","ndiAvailable":true,"ndiActive":true,)"
-                           R"("config":{"name":"Renamed","width":1280,"height":720,"frameRate":30},"fps":0,"clients":0})");
+                           R"("config":{"name":"Renamed","width":1280,"height":720,"frameRate":30},"fps":0,"clients":0,)"
+                           R"("sourceName":"Tavrilume-SIVRA"})");
     EXPECT_EQ(log.count("[NDI] Config updated: Renamed @ 1280x720 30fps"), 1u);
     EXPECT_TRUE(ndi::init_sender("Renamed"));
     ASSERT_EQ(fake_ndi().creates.size(), 1u);
@@ -188,8 +190,10 @@ TEST(NdiCommands, ConfigArgumentDecodesAsObjectOrArrayAndRefusesTheRest) {
             EXPECT_EQ(answer.ok, c.expect.find(' ') == std::string::npos) << command << ": " << c.args.dump();
         }
     }
-    // init_ndi_sender only stores the settings.
-    EXPECT_EQ(dlopen((std::string(FAKE_NDI_DIR) + "/libndi.so.6").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    // init_ndi_sender only stores the settings. (The status loads the runtime to tell whether
+    // it is available, but nothing initialises it or makes a sender.)
+    EXPECT_EQ(fake_ndi().initialize_calls, 0);
+    EXPECT_TRUE(fake_ndi().creates.empty());
     EXPECT_NE(call(registry, "get_ndi_status", {}).body.find(R"("config":{"name":"Arr","width":640,)"),
               std::string::npos);
 }
