@@ -9,7 +9,17 @@ import { FakeStream, FakeTrack } from '../testing/fakeMedia';
 vi.mock('../visuals/scene/SceneRoot', () => ({ SceneRoot: () => null }));
 // The library's manifest request would mix with the fetches these tests count.
 vi.mock('../visuals/video/useVideoLibrary', () => ({
-  useVideoLibrary: () => ({ libraryPaths: [], videoRootRef: { current: '/videos' } }),
+  useVideoLibrary: () => ({
+    videoRoot: '/videos',
+    libraryVideos: [],
+    videoFolders: [],
+    selectedFolder: null,
+    setSelectedFolder: () => undefined,
+    libraryLoading: false,
+    visibleVideos: [],
+    libraryPaths: [],
+    videoRootRef: { current: '/videos' },
+  }),
 }));
 
 // A fresh database and fresh module state (the lazily opened store) for every test.
@@ -36,7 +46,12 @@ function nativeHost(extra: Record<string, unknown> = {}): FakeHost {
   return host;
 }
 
-const text = (view: Rendered) => view.container.textContent ?? '';
+// The page's text outside the control panel (whose selects name every theme).
+const text = (view: Rendered) => {
+  const copy = view.container.cloneNode(true) as HTMLElement;
+  copy.querySelector('[data-testid="control-panel"]')?.remove();
+  return copy.textContent ?? '';
+};
 const key = (k: string, target: EventTarget = window) =>
   act(async () => void target.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true })));
 const advance = (ms: number) => act(async () => void vi.advanceTimersByTime(ms));

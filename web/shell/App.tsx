@@ -4,11 +4,14 @@ import { MIDI_TOGGLE_PARAMS } from '../control/midiParams';
 import { useMidiControl } from '../control/useMidiControl';
 import { useAppSettings } from '../library/useAppSettings';
 import { useParamsPersistence } from '../visuals/storedParams';
-import { themeCatalog, type ThemeDefinition } from '../visuals/themes';
+import { selectTheme, themeCatalog, type ThemeDefinition } from '../visuals/themes';
 import { defaultVisualizerParams, type VisualizerParams } from '../visuals/visualizerParams';
 import { SceneRoot } from '../visuals/scene/SceneRoot';
 import { useVideoLibrary } from '../visuals/video/useVideoLibrary';
 import { CornerLogo } from './CornerLogo';
+import { ControlPanel } from './panel/ControlPanel';
+import { PanelCollapseTab } from './panel/PanelCollapseTab';
+import { silentPanelEnergy } from './panel/panelProps';
 import { isNativeHost } from './host';
 import { applyMidiAction } from './midiActions';
 import { NotificationToast } from './NotificationToast';
@@ -31,6 +34,7 @@ export function App() {
   const [uiVisible, setUiVisible] = useState(true);
   const [isFullscreen, setIsFullscreen] = useState(false);
   const [resetMidiDialogOpen, setResetMidiDialogOpen] = useState(false);
+  const [panelCollapsed, setPanelCollapsed] = useState(false);
   const { notice, notify } = useNotice();
 
   // Read outside rendering (keys, timers, camera enumeration) so they always see the latest.
@@ -48,12 +52,12 @@ export function App() {
   const libraryPathsRef = useRef<readonly string[]>(libraryPaths);
   libraryPathsRef.current = libraryPaths;
 
-  const { audioState, initAudio } = useAudioInput({ onNotice: notify });
+  const { audioState, initAudio, changeDevice, beatGridRef } = useAudioInput({ onNotice: notify });
   const appSettings = useAppSettings();
-  const { updateAvailable, checkForUpdates, openDownload, dismissUpdate } = useUpdateCheck();
+  const { currentVersion, updateAvailable, checkForUpdates, openDownload, dismissUpdate } = useUpdateCheck();
   const paramsLoaded = useParamsPersistence(params, setParams, appSettings);
 
-  const { camerasRef, refreshCameraList, toggleWebcam } = useCameraList(paramsRef, setParam);
+  const { cameras, camerasRef, refreshCameraList, toggleWebcam } = useCameraList(paramsRef, setParam);
 
   const playVideoLoop = useCallback(() => {
     setParams((p) => ({ ...p, videoPaused: false, videoSyncEnabled: false }));
@@ -155,6 +159,38 @@ export function App() {
       <div className="absolute inset-0 z-0" data-testid="scene-container">
         <SceneRoot params={params} audioState={audioState} onParamUpdate={setParam} beatMode="on" />
       </div>
+      <ControlPanel
+        params={params}
+        setParam={setParam}
+        uiVisible={uiVisible}
+        panelCollapsed={panelCollapsed}
+        isFullscreen={isFullscreen}
+        isNativeHost={isNativeHost()}
+        currentVersion={currentVersion}
+        audioState={audioState}
+        changeDevice={(id) => void changeDevice(id)}
+        beatGridRef={beatGridRef}
+        energy={silentPanelEnergy}
+        midi={midi}
+        library={library}
+        selectVideoByUrl={(url) => setParams((p) => ({ ...p, videoUrl: url, videoSyncEnabled: false }))}
+        cameras={cameras}
+        toggleWebcam={() => void toggleWebcam()}
+        toggleFullscreen={() => void toggleFullscreen()}
+        toggleHud={() => undefined}
+        hudOpen={false}
+        themes={themeCatalog}
+        selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
+        openResetMidiDialog={openResetMidiDialog}
+      />
+      {started && (
+        <PanelCollapseTab
+          collapsed={panelCollapsed}
+          uiVisible={uiVisible}
+          isNativeHost={isNativeHost()}
+          onToggle={() => setPanelCollapsed((c) => !c)}
+        />
+      )}
       {!started && <StartScreen onStart={() => void initAudio()} />}
       {notice !== null && <NotificationToast text={notice} />}
       {started && <CornerLogo />}

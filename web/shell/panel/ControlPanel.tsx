@@ -1,0 +1,54 @@
+import { ActionsSection } from './sections/ActionsSection';
+import { AssetsSection } from './sections/AssetsSection';
+import { AudioSection } from './sections/AudioSection';
+import { CamerasSection } from './sections/CamerasSection';
+import { GraphicsSection } from './sections/GraphicsSection';
+import { MidiSection } from './sections/MidiSection';
+import { PhysicsSection } from './sections/PhysicsSection';
+import { PositionSection } from './sections/PositionSection';
+import { ReactivitySection } from './sections/ReactivitySection';
+import { ThemeSection } from './sections/ThemeSection';
+import { VideoSection } from './sections/VideoSection';
+import type { ControlPanelProps, LearnTarget } from './panelProps';
+
+/** The settings column over the scene; it stays mounted while hidden or collapsed. */
+export function ControlPanel(props: ControlPanelProps) {
+  const { uiVisible, panelCollapsed, isNativeHost, currentVersion, midi } = props;
+  const learn: LearnTarget = {
+    enabled: midi.midiState.isEnabled,
+    learning: midi.learningParameter,
+    start: midi.startLearn,
+  };
+  return (
+    <aside
+      data-testid="control-panel"
+      data-collapsed={panelCollapsed}
+      className={`scrollbar-hide fixed left-3 top-3 z-40 max-h-[95vh] overflow-y-auto rounded-lg border border-red-900 bg-black/90 shadow-2xl backdrop-blur transition-all duration-200 ease-out ${
+        isNativeHost ? 'w-96 p-5' : 'w-72 p-4'
+      }`}
+      style={{
+        opacity: uiVisible ? 1 : 0,
+        pointerEvents: uiVisible ? 'auto' : 'none',
+        transform: panelCollapsed ? 'translateX(calc(-100% - 0.75rem))' : 'none',
+      }}
+    >
+      <header className="mb-2 border-b border-red-700 pb-2 text-center font-bold uppercase text-red-500">
+        SIVRA <span className="font-normal text-red-800">by Tavrilume</span>
+        {currentVersion !== '' && <span className="ml-1 text-[10px] text-red-950">v{currentVersion}</span>}
+      </header>
+      <AudioSection props={props} learn={learn} />
+      <ReactivitySection props={props} learn={learn} />
+      <MidiSection props={props} />
+      {props.lightingSection}
+      {props.ndiSection}
+      <GraphicsSection props={props} />
+      <ThemeSection props={props} learn={learn} />
+      <VideoSection props={props} learn={learn} />
+      <AssetsSection props={props} learn={learn} />
+      <PositionSection props={props} learn={learn} />
+      <CamerasSection props={props} learn={learn} />
+      <PhysicsSection props={props} learn={learn} />
+      <ActionsSection props={props} learn={learn} />
+    </aside>
+  );
+}

@@ -1,0 +1,44 @@
+import { useState, type ReactNode } from 'react';
+
+export interface PanelSectionProps {
+  title: string;
+  icon: string;
+  defaultOpen?: boolean;
+  badge?: string | number;
+  accentColor?: string;
+  children: ReactNode;
+}
+
+/** A collapsible group of controls; its body stays mounted while closed. */
+export function PanelSection({ title, icon, defaultOpen = false, badge, accentColor = 'red', children }: PanelSectionProps) {
+  const [open, setOpen] = useState(defaultOpen);
+  return (
+    <section className="border-b border-red-900/40 py-1" data-section={title} data-open={open}>
+      <button
+        type="button"
+        className="flex w-full items-center gap-2 py-2 text-left text-xs font-bold uppercase tracking-widest"
+        style={{ color: accentColor }}
+        onClick={() => setOpen((o) => !o)}
+        aria-expanded={open}
+      >
+        <span className="opacity-60">{icon}</span>
+        <span className="flex-1">{title}</span>
+        {badge !== undefined && (
+          <span className="rounded-full bg-red-900/60 px-2 text-[10px] text-red-200" data-testid="section-badge">
+            {badge}
+          </span>
+        )}
+        <span className="transition-transform duration-200" style={{ transform: open ? 'rotate(180deg)' : 'none' }}>
+          ▾
+        </span>
+      </button>
+      <div
+        className="overflow-hidden transition-all duration-200"
+        style={{ maxHeight: open ? 2000 : 0, opacity: open ? 1 : 0 }}
+        aria-hidden={!open}
+      >
+        <div className="space-y-3 pb-3">{children}</div>
+      </div>
+    </section>
+  );
+}

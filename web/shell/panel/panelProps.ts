@@ -1,0 +1,88 @@
+import type { MutableRefObject } from 'react';
+import type { AudioState, BeatGrid } from '../../audio/types';
+import type { MidiControl } from '../../control/useMidiControl';
+import type { ThemeDefinition } from '../../visuals/themes';
+import type { VisualizerParams } from '../../visuals/visualizerParams';
+import type { VideoLibraryState } from '../../visuals/video/useVideoLibrary';
+import type { CameraInfo } from '../useCameraList';
+
+export type SetParam = <K extends keyof VisualizerParams>(key: K, value: VisualizerParams[K]) => void;
+
+/** The audio figures the meters show: the lighting client's latest energy report. */
+export interface PanelEnergy {
+  energy: number;
+  bass: number;
+  mid: number;
+  high: number;
+  kick: boolean;
+  kickEnvelope: number;
+  clickEnvelope: number;
+  kickThreshold: number;
+  clickThreshold: number;
+  estimatedBPM: number;
+}
+
+export const silentPanelEnergy: PanelEnergy = {
+  energy: 0,
+  bass: 0,
+  mid: 0,
+  high: 0,
+  kick: false,
+  kickEnvelope: 0,
+  clickEnvelope: 0,
+  kickThreshold: 0,
+  clickThreshold: 0,
+  estimatedBPM: 0,
+};
+
+export interface ControlPanelProps {
+  params: VisualizerParams;
+  setParam: SetParam;
+  uiVisible: boolean;
+  panelCollapsed: boolean;
+  isFullscreen: boolean;
+  isNativeHost: boolean;
+  currentVersion: string;
+  audioState: AudioState;
+  changeDevice: (deviceId: string) => void;
+  beatGridRef: MutableRefObject<BeatGrid>;
+  energy: PanelEnergy;
+  midi: MidiControl;
+  library: VideoLibraryState;
+  selectVideoByUrl: (url: string | null) => void;
+  cameras: readonly CameraInfo[];
+  toggleWebcam: () => void;
+  toggleFullscreen: () => void;
+  toggleHud: () => void;
+  hudOpen: boolean;
+  themes: readonly ThemeDefinition[];
+  selectTheme: (theme: ThemeDefinition) => void;
+  openResetMidiDialog: () => void;
+  /** Sections whose state lives in their own hooks (lighting, NDI), placed in their order. */
+  lightingSection?: React.ReactNode;
+  ndiSection?: React.ReactNode;
+}
+
+/** What a learnable control needs: whether learn buttons show, and which parameter learns now. */
+export interface LearnTarget {
+  enabled: boolean;
+  learning: string | null;
+  start: (parameter: string) => void;
+}
+
+export function learnProps(learn: LearnTarget, parameter: string) {
+  return learn.enabled
+    ? { onMidiLearn: () => learn.start(parameter), midiLearning: learn.learning === parameter }
+    : {};
+}
+
+export const MIDI_FIRST_ALERT = 'Enable MIDI first';
+
+/** Learn buttons that are always shown: without MIDI a click explains what is missing. */
+export function alwaysLearn(learn: LearnTarget, parameter: string, alert: (text: string) => void = window.alert) {
+  return () => (learn.enabled ? learn.start(parameter) : alert(MIDI_FIRST_ALERT));
+}
+
+export const fieldClass =
+  'w-full rounded border border-red-700 bg-red-950/60 px-2 py-1 text-xs text-red-300 placeholder-red-800';
+export const labelClass = 'block text-[10px] font-bold uppercase tracking-widest text-red-400';
