@@ -1,4 +1,6 @@
 import { Color, DoubleSide, ShaderMaterial } from 'three';
+import { randGlsl } from '../../materials/chunks/rand';
+import { edgeStepGlsl } from '../../materials/chunks/edgeStep';
 
 // The LED wall itself: a 48 × 27 grid of square pixels lit by the bass, mid and high bands,
 // turning to hot colours, expanding squares and finally a full strobe as sensitivity rises.
@@ -26,13 +28,8 @@ uniform float uSensitivity;
 uniform float uCymaticVisibility;
 varying vec2 vUv;
 
-float rand(vec2 v) { return fract(sin(dot(v, vec2(12.9898, 78.233))) * 43758.5453123); }
-
-// Works for both edge orders: a first edge above the second gives a falling edge.
-float edgeStep(float a, float b, float x) {
-  float t = clamp((x - a) / (b - a), 0.0, 1.0);
-  return t * t * (3.0 - 2.0 * t);
-}
+${randGlsl}
+${edgeStepGlsl}
 
 const vec3 HOT_ORANGE = vec3(1.0, 0.4, 0.1);
 const vec3 RED = vec3(1.0, 0.1, 0.05);

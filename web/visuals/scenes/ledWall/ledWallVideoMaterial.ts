@@ -1,5 +1,8 @@
 import { Color, DoubleSide, ShaderMaterial } from 'three';
 import { createVideoUniforms, VIDEO_SAMPLE_GLSL, type VideoUniforms } from '../../scene/videoSampler';
+import { colourGlsl } from '../../materials/chunks/colour';
+import { edgeStepGlsl } from '../../materials/chunks/edgeStep';
+import { randGlsl } from '../../materials/chunks/rand';
 
 // The LED wall's video screen: the video with an optional holographic treatment and a soft,
 // round-cornered edge.
@@ -32,31 +35,12 @@ uniform float uHolographicIntensity;
 uniform float uRotation;
 varying vec2 vUv;
 
-float rand(vec2 v) { return fract(sin(dot(v, vec2(12.9898, 78.233))) * 43758.5453123); }
-
-// Works for both edge orders: a first edge above the second gives a falling edge.
-float edgeStep(float a, float b, float x) {
-  float t = clamp((x - a) / (b - a), 0.0, 1.0);
-  return t * t * (3.0 - 2.0 * t);
-}
+${randGlsl}
+${edgeStepGlsl}
+${colourGlsl}
 
 // The screen repeats the video sideways when rotated, as a repeating texture would.
 vec4 wallVideo(vec2 uv) { return sampleVideo(vec2(fract(uv.x), uv.y)); }
-
-vec3 rgb2hsv(vec3 c) {
-  vec4 K = vec4(0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0);
-  vec4 p = mix(vec4(c.bg, K.wz), vec4(c.gb, K.xy), step(c.b, c.g));
-  vec4 q = mix(vec4(p.xyw, c.r), vec4(c.r, p.yzx), step(p.x, c.r));
-  float d = q.x - min(q.w, q.y);
-  float e = 1.0e-10;
-  return vec3(abs(q.z + (q.w - q.y) / (6.0 * d + e)), d / (q.x + e), q.x);
-}
-
-vec3 hsv2rgb(vec3 c) {
-  vec4 K = vec4(1.0, 2.0 / 3.0, 1.0 / 3.0, 3.0);
-  vec3 p = abs(fract(c.xxx + K.xyz) * 6.0 - K.www);
-  return c.z * mix(K.xxx, clamp(p - K.xxx, 0.0, 1.0), c.y);
-}
 
 void main() {
   float cr = cos(uRotation);
