@@ -27,11 +27,15 @@ export function destroySource(source: SharedVideoSource): void {
   source.load();
 }
 
-/** A looping, muted, inline video element that starts once its first frame is there. */
+/**
+ * A looping, muted, inline video element that starts once its first frame is there. It loops
+ * by hand, seeking back on "ended": WebKitGTK's own looping of a file served with byte ranges
+ * keeps seeking back to the start every half second after the first pass.
+ */
 export function createVideoElement(url: string, shouldPlay: () => boolean): HTMLVideoElement {
   const video = document.createElement('video');
   video.crossOrigin = 'anonymous';
-  video.loop = true;
+  video.loop = false;
   video.muted = true;
   video.playsInline = true;
   video.preload = 'auto';
@@ -44,6 +48,10 @@ export function createVideoElement(url: string, shouldPlay: () => boolean): HTML
     },
     { once: true },
   );
+  video.addEventListener('ended', () => {
+    video.currentTime = 0;
+    if (shouldPlay()) void Promise.resolve(video.play()).catch(() => undefined);
+  });
   video.src = url;
   return video;
 }

@@ -70,21 +70,37 @@ describe('useSharedVideo', () => {
     expect(player.destroyed).toBe(true);
   });
 
-  it('without WebCodecs makes a looping, muted, inline element that ignores a refused play', async () => {
+  it('without WebCodecs makes a muted, inline element that loops by hand and ignores a refused play', async () => {
     const { load } = playerModule(false);
-    const hook = await renderHook(() => useSharedVideo('/videos/a.mp4', false, undefined, load), false);
+    let paused = false;
+    const hook = await renderHook(() => useSharedVideo('/videos/a.mp4', paused, undefined, load), false);
     await settle();
     const video = hook.current as HTMLVideoElement;
     expect(video).toBeInstanceOf(HTMLVideoElement);
     expect(video.src).toMatch(/\/videos\/a\.mp4$/);
+    // The engine's own loop is off: it keeps seeking back in WebKitGTK.
     expect([video.loop, video.muted, video.playsInline, video.crossOrigin, video.preload]).toEqual([
-      true,
+      false,
       true,
       true,
       'anonymous',
       'auto',
     ]);
     expect(plays).toContain(video);
+
+    // At the end it goes back to the start and plays on, unless paused meanwhile.
+    plays.length = 0;
+    video.currentTime = 2.5;
+    video.dispatchEvent(new Event('ended'));
+    expect(video.currentTime).toBe(0);
+    expect(plays).toEqual([video]);
+    paused = true;
+    await hook.rerender();
+    plays.length = 0;
+    video.currentTime = 2.5;
+    video.dispatchEvent(new Event('ended'));
+    expect(video.currentTime).toBe(0);
+    expect(plays).toEqual([]);
     await hook.unmount();
   });
 

@@ -15,10 +15,41 @@ class FakeFrame {
   }
 }
 
+// A decoded picture in I420 whose plane copies finish on the next microtask. Clones share
+// the root's counters, so the test sees every close of every reference to one picture.
+class PlaneFrame extends FakeFrame {
+  readonly format = 'I420';
+  readonly visibleRect = { width: 4, height: 2 };
+  readonly colorSpace = { matrix: 'bt709', fullRange: false };
+  closes = 0;
+  cloneCloses = 0;
+  clones = 0;
+  copyTargets: Uint8Array[] = [];
+  constructor(timestamp: number, private readonly root: PlaneFrame | null = null) {
+    super(timestamp);
+  }
+  clone(): PlaneFrame {
+    (this.root ?? this).clones++;
+    return new PlaneFrame(this.timestamp, this.root ?? this);
+  }
+  async copyTo(dest: Uint8Array) {
+    (this.root ?? this).copyTargets.push(dest);
+    dest.fill(this.timestamp % 251);
+  }
+  close() {
+    super.close();
+    if (this.root) this.root.cloneCloses++;
+    else this.closes++;
+  }
+}
+
 class FakeDecoder {
+  static makeFrame = (timestamp: number): FakeFrame => new FakeFrame(timestamp);
   static supported = true;
   static hardwareOnly = false;
   static instances: FakeDecoder[] = [];
+  /** While set, decoded pictures wait here, as a real decoder's output arrives later. */
+  static held: FakeFrame[] | null = null;
   static configs: { hardwareAcceleration?: string }[] = [];
   static isConfigSupported = vi.fn(async (config: { hardwareAcceleration?: string }) => ({
     supported: FakeDecoder.supported && !(FakeDecoder.hardwareOnly && config.hardwareAcceleration === 'prefer-hardware'),
@@ -36,9 +67,15 @@ class FakeDecoder {
   }
   decode(chunk: { type: string; timestamp: number; duration: number }) {
     this.chunks.push(chunk);
-    const frame = new FakeFrame(chunk.timestamp);
+    const frame = FakeDecoder.makeFrame(chunk.timestamp);
     this.outputs.push(frame);
-    this.init.output(frame);
+    if (FakeDecoder.held) FakeDecoder.held.push(frame);
+    else this.init.output(frame);
+  }
+  /** Hands out the pictures held back since `holdOutputs`, one call per picture. */
+  release(count = Infinity) {
+    const held = FakeDecoder.held ?? [];
+    for (const frame of held.splice(0, count)) this.init.output(frame);
   }
   reset() {
     this.resets++;
@@ -114,6 +151,8 @@ function harness(behaviour: FileBehaviour = {}, response: Response = new Respons
   FakeDecoder.configs = [];
   FakeDecoder.supported = true;
   FakeDecoder.hardwareOnly = false;
+  FakeDecoder.held = null;
+  FakeDecoder.makeFrame = (timestamp) => new FakeFrame(timestamp);
   let now = 1000;
   let pending: (() => void) | null = null;
   const drawn: number[] = [];
@@ -200,11 +239,12 @@ describe('createWebCodecsPlayer', () => {
     expect(h.drawn.at(-1)).toBe(0);
   });
 
-  it('neither decodes nor draws while paused, and does not count paused time', async () => {
+  it('paused, shows the picture at the position but neither moves on nor counts paused time', async () => {
     const h = harness();
     const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
     h.frame(500);
-    expect(h.decoder().chunks).toHaveLength(0);
+    expect(h.decoder().chunks.map((c) => c.timestamp)).toEqual([0]);
+    expect(h.drawn).toEqual([0]);
     expect(player.canvas.paused).toBe(true);
     player.play();
     h.frame(100);
@@ -215,7 +255,7 @@ describe('createWebCodecsPlayer', () => {
     expect(player.getCurrentTime()).toBeCloseTo(0.2, 6);
   });
 
-  it('seek clamps to the duration and decodes again from the first sample', async () => {
+  it('seek clamps to the duration and decodes from the key frame before the target', async () => {
     const h = harness();
     const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
     player.play();
@@ -224,9 +264,15 @@ describe('createWebCodecsPlayer', () => {
     expect(player.getCurrentTime()).toBe(3);
     h.frame(16); // past the end: loops
     expect(player.getCurrentTime()).toBeCloseTo(0.01, 6);
+    const sent = h.decoder().chunks.length;
     player.seek(1.5);
+    expect(player.canvas.seeking).toBe(true);
     h.frame(0);
+    // Key frames every 30 samples: the decoder starts over at the one of 1.0 s.
+    expect(h.decoder().chunks[sent]).toMatchObject({ type: 'key', timestamp: 1_000_000 });
+    expect(h.decoder().chunks.at(-1)!.timestamp).toBe(1_500_000);
     expect(h.drawn.at(-1)).toBe(1_500_000);
+    expect(player.canvas.seeking).toBe(false);
   });
 
   it('destroy closes the decoder and every stored frame', async () => {
@@ -316,5 +362,129 @@ describe('createWebCodecsPlayer', () => {
     );
     before?.();
     await expect(createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps)).rejects.toThrow(message);
+  });
+});
+
+describe('the player as a media element for the deck sync', () => {
+  it('a written position seeks and a playback rate moves the clock at that speed', async () => {
+    const h = harness();
+    const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
+    const video = player.canvas;
+    player.play();
+    h.frame(100);
+    expect(video.playbackRate).toBe(1);
+    video.playbackRate = 1.5;
+    h.frame(200);
+    expect(video.currentTime).toBeCloseTo(0.4, 6);
+    video.currentTime = 2.2;
+    expect(video.currentTime).toBeCloseTo(2.2, 6);
+    h.frame(0);
+    expect(h.drawn.at(-1)).toBe(Math.round((66 * FRAME_UNITS * 1_000_000) / TRACK_TIMESCALE));
+    video.playbackRate = 0.5;
+    h.frame(200);
+    expect(video.currentTime).toBeCloseTo(2.3, 6);
+    expect(video.ended).toBe(false);
+    expect(() => (video.playbackRate = Number.NaN)).toThrow(TypeError);
+    video.playbackRate = -2;
+    expect(video.playbackRate).toBe(0);
+  });
+
+  it('after a seek shows nothing until the picture at the target is decoded', async () => {
+    const h = harness();
+    const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
+    player.play();
+    h.frame(100);
+    const shownBefore = h.drawn.length;
+    FakeDecoder.held = [];
+    player.pause();
+    player.canvas.currentTime = 1.5;
+    h.frame(16);
+    const decoder = h.decoder();
+    decoder.release(1); // the key frame at 1.0 s
+    h.frame(16);
+    expect(h.drawn.length).toBe(shownBefore);
+    expect(player.canvas.seeking).toBe(true);
+    decoder.release();
+    h.frame(16);
+    expect(h.drawn.slice(shownBefore)).toEqual([1_500_000]);
+    expect(player.canvas.seeking).toBe(false);
+  });
+});
+
+describe('the player publishing planes', () => {
+  async function planePlayer() {
+    const h = harness();
+    FakeDecoder.makeFrame = (timestamp) => new PlaneFrame(timestamp);
+    const published: { version: number; data: Uint8Array }[] = [];
+    const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
+    const settle = async () => {
+      for (let i = 0; i < 4; i++) await Promise.resolve();
+      const planes = player.canvas.videoPlanes;
+      if (planes && planes.version !== published.at(-1)?.version) published.push({ version: planes.version, data: planes.data });
+    };
+    return { h, player, published, settle };
+  }
+
+  it('publishes each shown picture once into two reused buffers and never draws the canvas', async () => {
+    const { h, player, published, settle } = await planePlayer();
+    player.play();
+    const shown: number[] = [];
+    for (let i = 0; i < 30; i++) {
+      h.frame(i % 3 === 0 ? 50 : 10); // some frames show a new picture, some the same one
+      await settle();
+    }
+    const outputs = h.decoder().outputs as PlaneFrame[];
+    for (const f of outputs) if (f.clones > 0) shown.push(f.timestamp);
+    expect(shown.length).toBeGreaterThan(10);
+    // One copy and one publication per shown picture, none for repeats.
+    expect(outputs.every((f) => f.clones <= 1)).toBe(true);
+    expect(published).toHaveLength(shown.length);
+    expect(published.map((p) => p.version)).toEqual(shown.map((_, i) => i + 1));
+    expect(new Set(published.map((p) => p.data)).size).toBe(2);
+    expect(published.at(-1)!.data[0]).toBe(shown.at(-1)! % 251);
+    expect(h.drawn).toEqual([]);
+    expect(player.canvas.drawCount).toBe(0);
+  });
+
+  it('closes every picture and every copy exactly once, through loops, seeks and destroy', async () => {
+    const { h, player, settle } = await planePlayer();
+    player.play();
+    for (let i = 0; i < 200; i++) {
+      h.frame(33);
+      if (i === 50) player.canvas.currentTime = 0.5;
+      await settle();
+    }
+    player.destroy();
+    await settle();
+    const outputs = h.decoder().outputs as PlaneFrame[];
+    expect(outputs.length).toBeGreaterThan(150);
+    expect(outputs.filter((f) => f.closes !== 1)).toEqual([]);
+    expect(outputs.filter((f) => f.cloneCloses !== f.clones)).toEqual([]);
+    expect(player.canvas.videoPlanes).toBeNull();
+  });
+
+  it('a decoder error after publishing still hands the source over to the fallback', async () => {
+    const onFailure = vi.fn();
+    const h = harness();
+    FakeDecoder.makeFrame = (timestamp) => new PlaneFrame(timestamp);
+    const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, { onFailure }, h.deps);
+    player.play();
+    h.frame(100);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(player.canvas.videoPlanes).not.toBeNull();
+    h.decoder().failLater('decode failed');
+    expect(onFailure).toHaveBeenCalledTimes(1);
+  });
+
+  it('pictures in other formats are drawn into the canvas', async () => {
+    const h = harness();
+    FakeDecoder.makeFrame = (timestamp) => Object.assign(new PlaneFrame(timestamp), { format: 'BGRA' });
+    const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
+    player.play();
+    h.frame(100);
+    await Promise.resolve();
+    expect(h.drawn).toHaveLength(1);
+    expect(player.canvas.videoPlanes).toBeNull();
   });
 });

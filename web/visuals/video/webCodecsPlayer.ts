@@ -1,9 +1,11 @@
 import { DecodedFrameStore } from './decodedFrameStore';
 import { DEMUXER_ERROR_PREFIX, type DemuxedSample, type DemuxerModule } from './demuxer';
-import type { VideoPlanes } from './videoPlanes';
+import { PlaneCopier, type VideoPlanes } from './videoPlanes';
 
-// A small MP4 player that decodes into a canvas with WebCodecs. The canvas imitates a video
-// element (size, time, ready state, paused) so that scenes can treat both sources alike.
+// A small MP4 player that decodes with WebCodecs. Each shown picture is published as YUV
+// planes for the scene's shaders, or drawn into the canvas when its pixel format has no
+// plane path. The canvas imitates a video element (size, time and seeking, playback rate,
+// ready state, paused) so that scenes and the deck sync treat both sources alike.
 //
 // All times inside the player are microseconds: sample times are converted from the
 // track's own units on arrival, so chunk timestamps, decoded frame timestamps and the
@@ -22,10 +24,17 @@ export interface WebCodecsControls {
 export interface PlayerCanvas extends HTMLCanvasElement {
   videoWidth: number;
   videoHeight: number;
+  /** The position in seconds; setting it seeks. */
   currentTime: number;
+  /** Speed of the clock, 1 = normal; setting it takes effect from the next frame. */
+  playbackRate: number;
   duration: number;
   readyState: number;
   paused: boolean;
+  /** Always false: the player loops. */
+  ended: boolean;
+  /** True from a seek until a picture at the new position is shown. */
+  seeking: boolean;
   /** Counts the pictures drawn, so texture users can skip uploading an unchanged canvas. */
   drawCount: number;
   /** The shown picture's YUV planes when its format has a plane path; then the canvas is not drawn. */
@@ -56,6 +65,8 @@ export interface PlayerDeps {
   EncodedVideoChunk: ChunkCtor;
   /** Longest time from the request to a playable player; a file whose header never appears fails. */
   creationTimeoutMs: number;
+  /** Whether pictures in I420 or NV12 are published as planes instead of drawn into the canvas. */
+  publishPlanes: boolean;
 }
 
 export interface PlayerOptions {
@@ -87,6 +98,7 @@ function browserDeps(): PlayerDeps {
     VideoDecoder: globalThis.VideoDecoder,
     EncodedVideoChunk: globalThis.EncodedVideoChunk,
     creationTimeoutMs: 15_000,
+    publishPlanes: true,
   };
 }
 
@@ -104,16 +116,25 @@ export function lastSampleFor(samples: readonly { dtsUs: number }[], targetUs: n
   return samples.length - 1;
 }
 
+/** Index of the key frame that decoding up to sample `last` has to start from. */
+export function keySampleBefore(samples: readonly { key: boolean }[], last: number): number {
+  for (let i = Math.min(last, samples.length - 1); i > 0; i--) if (samples[i].key) return i;
+  return 0;
+}
+
+const MAX_PLAYBACK_RATE = 16;
+
 function makeCanvas(deps: PlayerDeps): PlayerCanvas {
   const canvas = deps.createCanvas() as PlayerCanvas;
   canvas.width = 1920;
   canvas.height = 1080;
   canvas.videoWidth = 1920;
   canvas.videoHeight = 1080;
-  canvas.currentTime = 0;
   canvas.duration = 0;
   canvas.readyState = 0;
   canvas.paused = true;
+  canvas.ended = false;
+  canvas.seeking = false;
   canvas.drawCount = 0;
   canvas.videoPlanes = null;
   return canvas;
@@ -147,6 +168,22 @@ export async function createWebCodecsPlayer(
   let lastTick = 0;
   let lastSent = -1;
   let lastDrawn: VideoFrame | null = null;
+  let rate = 1;
+  // After a seek nothing is shown until a picture near the new position has been decoded,
+  // so the key frame the decoding starts from does not flash up.
+  let seekPending = false;
+  let publishPlanes = deps.publishPlanes;
+  const planeCopier = new PlaneCopier(
+    (planes) => {
+      if (!destroyed) canvas.videoPlanes = planes;
+    },
+    () => {
+      // An engine that cannot copy planes still draws: the canvas path takes over for good.
+      publishPlanes = false;
+      canvas.videoPlanes = null;
+      lastDrawn = null;
+    },
+  );
   let tickHandle = 0;
   let destroyed = false;
   let ready = false;
@@ -162,8 +199,8 @@ export async function createWebCodecsPlayer(
 
   // Starting decoding over (loop or seek) drops what the decoder still holds from the
   // previous pass, so no frame of that pass arrives later and lingers unreleased.
-  const restartDecoding = () => {
-    lastSent = -1;
+  const restartDecoding = (fromSample = 0) => {
+    lastSent = fromSample - 1;
     lastDrawn = null;
     frames.clear();
     if (decoder && decoderConfig && decoder.state !== 'closed') {
@@ -203,10 +240,19 @@ export async function createWebCodecsPlayer(
     const positionUs = position * 1_000_000;
     const frame = frames.nearest(positionUs);
     if (!frame) return;
+    if (seekPending) {
+      const target = samples[lastSampleFor(samples, positionUs)];
+      if (target && frame.timestamp + frameSlackUs(target) < Math.min(positionUs, target.ctsUs)) return;
+      seekPending = false;
+      canvas.seeking = false;
+    }
     if (frame !== lastDrawn) {
-      ctx?.drawImage(frame, 0, 0);
+      if (!(publishPlanes && planeCopier.offer(frame))) {
+        ctx?.drawImage(frame, 0, 0);
+        canvas.videoPlanes = null;
+        canvas.drawCount++;
+      }
       lastDrawn = frame;
-      canvas.drawCount++;
     }
     // Frames before the drawn one were skipped or are past, and anything more than 2 s
     // behind the position is stale: give them back to the decoder.
@@ -216,16 +262,17 @@ export async function createWebCodecsPlayer(
   const tick = () => {
     if (destroyed) return;
     try {
-      if (playing && duration > 0) {
-        const now = deps.now();
-        const dt = (now - lastTick) / 1000;
-        lastTick = now;
-        position += dt;
-        if (position >= duration - LOOP_MARGIN_S) {
-          position = LOOP_RESTART_S;
-          restartDecoding();
+      if (duration > 0) {
+        if (playing) {
+          const now = deps.now();
+          position += ((now - lastTick) / 1000) * rate;
+          lastTick = now;
+          if (position >= duration - LOOP_MARGIN_S) {
+            position = LOOP_RESTART_S;
+            restartDecoding();
+          }
         }
-        canvas.currentTime = position;
+        // Paused, a seek still shows the picture at its new position.
         sendUpTo(position * 1_000_000);
         drawCurrent();
       }
@@ -246,9 +293,12 @@ export async function createWebCodecsPlayer(
       canvas.paused = true;
     },
     seek(seconds: number) {
+      if (!Number.isFinite(seconds)) return;
       position = Math.min(Math.max(seconds, 0), duration);
-      canvas.currentTime = position;
-      restartDecoding();
+      const last = lastSampleFor(samples, position * 1_000_000);
+      restartDecoding(samples.length > 0 ? keySampleBefore(samples, last) : 0);
+      seekPending = true;
+      canvas.seeking = true;
     },
     destroy() {
       if (destroyed) return;
@@ -266,9 +316,27 @@ export async function createWebCodecsPlayer(
         /* closing a failed decoder throws; nothing is left to release */
       }
       frames.clear();
+      planeCopier.dispose();
+      canvas.videoPlanes = null;
       samples.length = 0;
     },
   };
+
+  Object.defineProperties(canvas, {
+    currentTime: {
+      configurable: true,
+      get: () => position,
+      set: (seconds: number) => controls.seek(seconds),
+    },
+    playbackRate: {
+      configurable: true,
+      get: () => rate,
+      set: (value: number) => {
+        if (!Number.isFinite(value)) throw new TypeError(`Playback rate must be a finite number, not ${value}`);
+        rate = Math.min(Math.max(value, 0), MAX_PLAYBACK_RATE);
+      },
+    },
+  });
 
   const player: WebCodecsPlayer = {
     canvas,
@@ -392,4 +460,9 @@ export async function createWebCodecsPlayer(
 function abortReason(signal: AbortSignal | undefined): Error {
   const reason: unknown = signal?.reason;
   return reason instanceof Error ? reason : new DOMException('The video load was superseded', 'AbortError');
+}
+
+/** How far before its target a picture may be and still count as the seek's picture. */
+function frameSlackUs(sample: { durationUs: number }): number {
+  return Math.max(sample.durationUs, 1);
 }
