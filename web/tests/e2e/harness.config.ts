@@ -18,6 +18,7 @@ export default defineConfig({
       input: {
         engine: resolve(web, 'tests/e2e/harness/engine.html'),
         bench: resolve(web, 'bench/engine-bench.html'),
+        videoPlanes: resolve(web, 'tests/e2e/harness/video-planes.html'),
       },
     },
   },

@@ -1,0 +1,30 @@
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, startServer } from './visuals-harness.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test('decoded planes convert to the frame colours in every colour space, size and layout', { timeout: 90_000 }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(`${server.url}/tests/e2e/harness/video-planes.html`);
+  await page.waitForFunction(() => window.__probeResults !== undefined, null, { timeout: 60_000 });
+  const results = await page.evaluate(() => window.__probeResults);
+  assert.ok(Array.isArray(results), `probe failed: ${JSON.stringify(results)}`);
+  assert.ok(results.length >= 8);
+  for (const r of results) {
+    assert.ok(r.maxError <= 2, `${r.name}: off by ${r.maxError}/255 ${JSON.stringify(r.worst)} ${r.error ?? ''}`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
