@@ -12,7 +12,9 @@ measuring script presses "Start My Visuals", lets the scene settle, then records
     web/bench/visuals-frame-time.mjs measures;
   - the time the page spends in the host's event deliveries (audio levels and the like), which
     arrive between frames and are main-thread script time too;
-  - the frame timestamps, for frames per second.
+  - the frame timestamps, for frames per second;
+  - the CPU time of every thread of the application and its web processes over the recording,
+    split into the page's main thread, the software renderer's threads (llvmpipe) and the rest.
 
     bench/app/app-frame-time.py [--seconds 20] [--warmup 6] [--app PATH] [--screenshot FILE] [--gl-calls]
 
@@ -298,6 +300,66 @@ def find_window(pid, display, timeout):
     return None
 
 
+def process_tree(root):
+    """The pid of `root` and of all its descendants."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            continue
+    tree, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        tree.append(pid)
+        todo.extend(children.get(pid, []))
+    return tree
+
+
+def thread_times(root):
+    """CPU seconds (user + system) per thread: {(process name, tid, thread name, is main): seconds}."""
+    tick = os.sysconf("SC_CLK_TCK")
+    times = {}
+    for pid in process_tree(root):
+        try:
+            pname = open(f"/proc/{pid}/comm").read().strip()
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                    head, rest = f.read().rsplit(")", 1)
+                fields = rest.split()
+                name = head.split("(", 1)[1]
+                times[(pname, int(tid), name, int(tid) == pid)] = (int(fields[11]) + int(fields[12])) / tick
+            except (OSError, IndexError, ValueError):
+                continue
+    return times
+
+
+def thread_split(before, after, seconds):
+    """Lines of CPU use (in cores) over the window, grouped by process and kind of thread."""
+    groups = {}
+    for key, end in after.items():
+        pname, tid, name, main = key
+        used = end - before.get(key, 0.0)
+        if used <= 0:
+            continue
+        kind = "main thread" if main else ("llvmpipe (software GL)" if name.startswith("llvmpipe") else name)
+        label = f"{pname}: {kind}"
+        groups[label] = groups.get(label, 0.0) + used
+    total = sum(groups.values()) or 1e-9
+    lines = [f"CPU over {seconds:.1f} s: {total / seconds:.2f} cores in all"]
+    for label, used in sorted(groups.items(), key=lambda kv: -kv[1])[:10]:
+        lines.append(f"  {label}: {used / seconds:.2f} cores ({100 * used / total:.0f}%)")
+    return lines
+
+
 def pct(sorted_values, p):
     return sorted_values[min(len(sorted_values) - 1, int(math.floor(p * len(sorted_values))))]
 
@@ -410,6 +472,12 @@ def main():
         subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=xenv, check=True)
         subprocess.run(["xdotool", "windowsize", window, str(WIDTH), str(HEIGHT)], env=xenv, check=True)
 
+        cpu_window = None
+        recording = results.wait_for("recording", args.warmup + 90)
+        if "recording" in recording:
+            cpu_start, t0 = thread_times(app.pid), time.monotonic()
+            done = results.wait_for("samples", args.seconds + 60)
+            cpu_window = (cpu_start, thread_times(app.pid), time.monotonic() - t0)
         values = results.wait_for("samples", args.warmup + args.seconds + 90)
         if "error" in values:
             raise SystemExit("page: " + str(values["error"]))
@@ -422,6 +490,8 @@ def main():
         with open(os.path.join(work, "samples.json"), "w") as f:
             json.dump(values["samples"], f)
         report(values["samples"], values.get("grain", float("nan")), open(log_path, errors="replace").read())
+        if cpu_window:
+            print("\n".join(thread_split(*cpu_window)))
         if args.screenshot:
             print("screenshot:", args.screenshot)
         return 0

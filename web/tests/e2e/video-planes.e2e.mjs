@@ -23,6 +23,7 @@ test('decoded planes convert to the frame colours in every colour space, size an
   assert.ok(Array.isArray(results), `probe failed: ${JSON.stringify(results)}`);
   assert.ok(results.length >= 8);
   for (const r of results) {
+    assert.equal(r.engineFault, undefined, `${r.name}: Chromium's own copy of the frame is wrong`);
     assert.ok(r.maxError <= 2, `${r.name}: off by ${r.maxError}/255 ${JSON.stringify(r.worst)} ${r.error ?? ''}`);
   }
   assert.deepEqual(errors, []);

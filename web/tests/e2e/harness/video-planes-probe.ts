@@ -25,6 +25,11 @@ export interface ProbeResult {
   /** Largest difference of any channel at any checked point, in 1/255 steps. */
   maxError: number;
   worst: { at: string; expected: Rgb; got: Rgb } | null;
+  /**
+   * Set when the engine's own copy of the made frame (default layout) already differs from the
+   * bytes it was made from: a fault of the engine's VideoFrame, not of the conversion.
+   */
+  engineFault?: string;
   error?: string;
 }
 
@@ -35,10 +40,14 @@ export const PROBE_CASES: ProbeCase[] = [
   { name: 'I420 BT.601 full', format: 'I420', width: 64, height: 36, matrix: 'smpte170m', fullRange: true, rowPadding: 0 },
   { name: 'NV12 BT.709 limited', format: 'NV12', width: 64, height: 36, matrix: 'bt709', fullRange: false, rowPadding: 0 },
   { name: 'NV12 BT.601 full', format: 'NV12', width: 64, height: 36, matrix: 'smpte170m', fullRange: true, rowPadding: 0 },
-  { name: 'I420 odd size, padded rows', format: 'I420', width: 37, height: 21, matrix: 'bt709', fullRange: false, rowPadding: 11 },
+  // Odd sizes: chroma rounds up, and the copies' rows are padded to 4 bytes (37 → 40, 19 → 20).
+  { name: 'I420 odd size', format: 'I420', width: 37, height: 21, matrix: 'bt709', fullRange: false, rowPadding: 0 },
+  { name: 'NV12 odd size', format: 'NV12', width: 35, height: 19, matrix: 'smpte170m', fullRange: false, rowPadding: 0 },
   // Half of 36 is 18 chroma columns, stored in rows of 20: the edge must not reach the padding.
-  { name: 'I420 even size, padded chroma rows', format: 'I420', width: 36, height: 20, matrix: 'bt709', fullRange: true, rowPadding: 0 },
-  { name: 'NV12 odd size, padded rows', format: 'NV12', width: 35, height: 19, matrix: 'smpte170m', fullRange: false, rowPadding: 7 },
+  { name: 'I420 padded chroma rows', format: 'I420', width: 36, height: 20, matrix: 'bt709', fullRange: true, rowPadding: 0 },
+  // Frames whose own rows are padded with junk.
+  { name: 'I420 odd size, padded source rows', format: 'I420', width: 37, height: 21, matrix: 'bt709', fullRange: false, rowPadding: 11 },
+  { name: 'NV12 padded source rows', format: 'NV12', width: 36, height: 20, matrix: 'smpte170m', fullRange: false, rowPadding: 7 },
 ];
 
 // Four quadrants of distinct colours; the split lies on even pixels so each quadrant has
@@ -80,8 +89,11 @@ function quadrantOf(x: number, y: number, c: ProbeCase): number {
   return (y < even(c.height) ? 0 : 2) + (x < even(c.width) ? 0 : 1);
 }
 
-/** A VideoFrame made from a buffer, rows padded with junk when the case says so. */
-function makeFrame(c: ProbeCase): VideoFrame {
+/**
+ * A VideoFrame made from a buffer, rows padded with junk when the case says so, and the bytes
+ * the engine should give back for it in its default (unpadded) layout.
+ */
+function makeFrame(c: ProbeCase): { frame: VideoFrame; tight: Uint8Array } {
   const { width: w, height: h, rowPadding: pad } = c;
   const cw = Math.ceil(w / 2);
   const ch = Math.ceil(h / 2);
@@ -115,7 +127,7 @@ function makeFrame(c: ProbeCase): VideoFrame {
           { offset: base, stride: chromaStride },
           { offset: base + chromaStride * ch, stride: chromaStride },
         ];
-  return new VideoFrame(data, {
+  const frame = new VideoFrame(data, {
     format: c.format,
     codedWidth: w,
     codedHeight: h,
@@ -123,6 +135,23 @@ function makeFrame(c: ProbeCase): VideoFrame {
     layout,
     colorSpace: { matrix: c.matrix, fullRange: c.fullRange, primaries: 'bt709', transfer: 'bt709' },
   });
+  const rows: [number, number, number][] = layout.map((p, i) => [p.offset, i === 0 ? w : chromaStride - pad, i === 0 ? h : ch]);
+  const tight = new Uint8Array(rows.reduce((n, [, bytes, count]) => n + bytes * count, 0));
+  let at = 0;
+  rows.forEach(([offset, bytes, count], i) => {
+    const stride = i === 0 ? lumaStride : chromaStride;
+    for (let r = 0; r < count; r++, at += bytes) tight.set(data.subarray(offset + r * stride, offset + r * stride + bytes), at);
+  });
+  return { frame, tight };
+}
+
+/** Where the engine's own copy of the frame differs from the bytes it was made from, if anywhere. */
+async function engineRoundTrip(frame: VideoFrame, tight: Uint8Array): Promise<string | undefined> {
+  const copy = new Uint8Array(frame.allocationSize());
+  await frame.copyTo(copy);
+  if (copy.length !== tight.length) return `copy holds ${copy.length} bytes, not ${tight.length}`;
+  const at = copy.findIndex((v, i) => v !== tight[i]);
+  return at < 0 ? undefined : `byte ${at} of ${copy.length} is ${copy[at]}, not ${tight[at]}`;
 }
 
 /** Points to check: inside each quadrant away from the split, and the far right and bottom edges. */
@@ -183,7 +212,8 @@ export async function runVideoPlaneProbe(cases: ProbeCase[] = PROBE_CASES): Prom
   for (const c of cases) {
     try {
       renderer.setSize(c.width, c.height, false);
-      const frame = makeFrame(c);
+      const { frame, tight } = makeFrame(c);
+      const engineFault = await engineRoundTrip(frame, tight);
       const planes = await copyPlanes(frame);
       frame.close();
       const source = fakePlayerCanvas();
@@ -208,7 +238,7 @@ export async function runVideoPlaneProbe(cases: ProbeCase[] = PROBE_CASES): Prom
           worst = { at: p.at, expected, got };
         }
       }
-      results.push({ name: c.name, maxError, worst });
+      results.push({ name: c.name, maxError, worst, ...(engineFault ? { engineFault } : {}) });
     } catch (e) {
       results.push({ name: c.name, maxError: Infinity, worst: null, error: String(e) });
     }
