@@ -70,6 +70,29 @@ void AudioAnalyzer::set_sensitivity(float value) {
 
 namespace {
 void smooth(float& v, float target) { v += (target - v) * (target > v ? 0.4f : 0.15f); }
+
+// `bpm` times the power of two that brings it nearest to `reference`.
+float nearest_octave(float bpm, float reference) {
+    if (!(bpm > 0.0f) || !(reference > 0.0f)) return bpm;
+    return bpm * std::exp2(std::round(std::log2(reference / bpm)));
+}
+
+// The power of two that brings `bpm` among the onset estimator's tempos, nearest to
+// `reference` when more than one does.
+float octave_into_range(float bpm, float reference) {
+    float best = 1.0f;
+    float best_distance = std::numeric_limits<float>::infinity();
+    for (float factor = 0.125f; factor <= 8.0f; factor *= 2.0f) {
+        const float folded = bpm * factor;
+        if (folded < OnsetTempo::kMinBpm || folded > OnsetTempo::kMaxBpm) continue;
+        const float distance = std::fabs(std::log2(folded / reference));
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = factor;
+        }
+    }
+    return best;
+}
 } // namespace
 
 AnalysisResult AudioAnalyzer::process_block(std::span<const float> samples, std::size_t new_samples) {
@@ -117,8 +140,22 @@ AnalysisResult AudioAnalyzer::process_block(std::span<const float> samples, std:
     out.click = detect_click(out.click_intensity);
 
     if (auto estimate = onset_tempo_.step(mag_, dt, now); estimate && estimate->confidence > 0.3f) {
+        const float raw = estimate->bpm;
+        // Two estimates in a row that agree are a tempo the onsets hold to, not a slip.
+        const bool confirmed = std::fabs(raw - last_estimate_bpm_) < 0.02f * raw;
+        last_estimate_bpm_ = raw;
+        // The same pulse heard an octave away from the tempo in force: while kicks hold the
+        // tempo the onsets only refine it, in the kicks' octave; otherwise a single estimate
+        // does not flip the octave (a one-drop's beat and its eighths correlate nearly alike).
+        const float same_pulse = nearest_octave(raw, bpm_);
+        const bool octave_away = tempo_known_ && same_pulse != raw && std::fabs(same_pulse / bpm_ - 1.0f) < 0.03f;
+        const float target = octave_away && (kick_lock_.locked() || !confirmed) ? same_pulse : raw;
+        // A confirmed estimate well away from the tempo is a new tempo (a first estimate,
+        // another track): taken at once rather than crept towards.
+        const bool far = std::fabs(target - bpm_) > 0.04f * target;
         const float old_bpm = bpm_;
-        const float new_bpm = 0.8f * bpm_ + 0.2f * estimate->bpm;
+        const float new_bpm = confirmed && far ? target : 0.8f * bpm_ + 0.2f * target;
+        tempo_known_ = true;
         beat_period_ms_ = 60000.0f / new_bpm;
         if (std::fabs(new_bpm - old_bpm) > 1.0f)
             log::info(kLogTarget, "[BeatGrid] BPM: {:.1f} -> {:.1f}, period: {:.0f}ms, confidence: {:.2f}, dt: {:.1f}ms, "
@@ -137,9 +174,16 @@ AnalysisResult AudioAnalyzer::process_block(std::span<const float> samples, std:
             kick_ms = static_cast<float>(kick_sample / 48.0);
         }
         if (auto lock = kick_lock_.on_kick(kick_ms)) {
-            beat_period_ms_ = lock->period_ms;
+            // Kicks once a bar (a two-step break, a half-time groove) lock far below any beat:
+            // such a lock keeps its timing but is taken in the octave the onsets hear, or the
+            // first that lies among the tempos they look at.
+            float octave = 1.0f;
+            if (lock->bpm < OnsetTempo::kMinBpm || lock->bpm > OnsetTempo::kMaxBpm)
+                octave = octave_into_range(lock->bpm, last_estimate_bpm_ > 0.0f ? last_estimate_bpm_ : 120.0f);
+            beat_period_ms_ = lock->period_ms / octave;
             beat_origin_ms_ = std::min(kick_ms, now);
-            bpm_ = lock->bpm;
+            bpm_ = lock->bpm * octave;
+            tempo_known_ = true;
         }
     }
     kick_lock_.check_release(now);

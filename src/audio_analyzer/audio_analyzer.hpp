@@ -67,6 +67,8 @@ private:
     float click_level_ = 0;
     std::uint32_t click_hold_ = 0;
     float bpm_ = 120.0f;
+    float last_estimate_bpm_ = 0.0f; // the onsets' latest confident tempo, 0 before the first
+    bool tempo_known_ = false;       // the tempo has come from the music, not the start value
     float beat_origin_ms_ = 0;
     float beat_period_ms_ = 500.0f;
     float beat_time_ms_ = 0;

@@ -25,14 +25,33 @@ std::vector<float> kick_sound(float amplitude) {
     return out;
 }
 
-std::vector<float> kick_pattern(double bpm, double seconds, double offset_s) {
-    std::vector<float> out(static_cast<std::size_t>(seconds * kRate), 0.0f);
-    const auto kick = kick_sound();
-    for (double t = offset_s; t < seconds; t += 60.0 / bpm) {
-        const auto start = static_cast<std::size_t>(std::llround(t * kRate));
-        for (std::size_t i = 0; i < kick.size() && start + i < out.size(); ++i) out[start + i] += kick[i];
+std::vector<float> click_sound(float amplitude) {
+    const std::size_t n = static_cast<std::size_t>(0.01 * kRate);
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * 3000.0 * t) * std::exp(-t / 0.002));
     }
     return out;
+}
+
+namespace {
+std::vector<float> repeat_sound(const std::vector<float>& sound, double bpm, double seconds, double offset_s) {
+    std::vector<float> out(static_cast<std::size_t>(seconds * kRate), 0.0f);
+    for (double t = offset_s; t < seconds; t += 60.0 / bpm) {
+        const auto start = static_cast<std::size_t>(std::llround(t * kRate));
+        for (std::size_t i = 0; i < sound.size() && start + i < out.size(); ++i) out[start + i] += sound[i];
+    }
+    return out;
+}
+} // namespace
+
+std::vector<float> kick_pattern(double bpm, double seconds, double offset_s) {
+    return repeat_sound(kick_sound(), bpm, seconds, offset_s);
+}
+
+std::vector<float> click_pattern(double bpm, double seconds, double offset_s) {
+    return repeat_sound(click_sound(), bpm, seconds, offset_s);
 }
 
 std::vector<float> tone(double hz, std::size_t samples, float amplitude) {

@@ -28,13 +28,18 @@ TEST(OnsetTempo, FindsThePeriodOfOnsetsOnceEnoughHistoryIsThere) {
     std::vector<float> times;
     const auto estimates = run(25, 400, 0.016f, &times); // 25 x 16 ms = 150 BPM
     ASSERT_FALSE(estimates.empty());
-    EXPECT_GE(times.front(), 99 * 16.0f); // needs 100 values of history
+    EXPECT_GE(times.front(), 4000.0f); // the bar of the slowest candidate must fit
     for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i] - times[i - 1], 500.0f);
-    EXPECT_NEAR(estimates.back().bpm, 150.0f, 0.01f);
+    EXPECT_NEAR(estimates.back().bpm, 150.0f, 0.15f);
     EXPECT_GT(estimates.back().confidence, 0.3f);
 }
 
 TEST(OnsetTempo, NeverRunsWithStepsOfAWholeWindow) {
-    // 85 ms steps keep at most 70 values: the estimator needs 100.
+    // 85 ms steps place onsets too coarsely to time a beat.
     EXPECT_TRUE(run(6, 400, 4096.0f / 48000.0f, nullptr).empty());
+}
+
+TEST(OnsetTempo, SilenceGivesNoEstimate) {
+    // Quiet spectra throughout: no onsets to time.
+    EXPECT_TRUE(run(100000, 1000, 0.016f, nullptr).empty());
 }

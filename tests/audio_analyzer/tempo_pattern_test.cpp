@@ -41,6 +41,16 @@ TEST_P(KickPatternTempo, BpmWithinOnePercentAfterFiveSeconds) {
 INSTANTIATE_TEST_SUITE_P(FourOnTheFloor, KickPatternTempo,
                          ::testing::Values(90.0, 100.0, 110.0, 120.0, 128.0, 140.0, 150.0, 160.0, 170.0, 175.0));
 
+TEST(KickPatternTempo, KicksOnceABarAreTakenInTheOctaveOfTheBeat) {
+    // A kick every 1380 ms (the bar of 174 BPM, the two steps of 87) locks at 43.5 BPM; the
+    // beat is an octave or two above, where the onsets look for it.
+    AudioAnalyzer a;
+    const auto r = analyse_until(a, sivra::testing::kick_pattern(43.5, 12.0, 0.037), 11000.0f);
+    EXPECT_TRUE(a.kick_locked());
+    EXPECT_NEAR(r.bpm, 87.0, 87.0 * 0.01);
+    EXPECT_NEAR(r.next_beat_time_ms - r.now_ms, 0.0f, 60000.0f / 87.0f); // the grid runs in beats
+}
+
 TEST(KickPatternTempo, LockIsReleasedJustAfterThreeSecondsWithoutKicksAndKeepsTheTempo) {
     AudioAnalyzer a;
     auto audio = sivra::testing::kick_pattern(128.0, 4.0, 0.0); // last kick at 3750 ms
