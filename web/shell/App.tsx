@@ -3,11 +3,16 @@ import { useAudioInput } from '../audio/useAudioInput';
 import { MIDI_TOGGLE_PARAMS } from '../control/midiParams';
 import { useMidiControl } from '../control/useMidiControl';
 import { useAppSettings } from '../library/useAppSettings';
+import { buildHudOverlay } from '../outputs/hud/hudOverlay';
+import { useHud } from '../outputs/hud/useHud';
+import { useNdiOutput } from '../outputs/ndi/useNdiOutput';
+import { useNdiSceneLink } from '../outputs/ndi/useNdiSceneLink';
 import { useParamsPersistence } from '../visuals/storedParams';
-import { selectTheme, themeCatalog, type ThemeDefinition } from '../visuals/themes';
+import { findTheme, selectTheme, themeCatalog, type ThemeDefinition } from '../visuals/themes';
 import { defaultVisualizerParams, type VisualizerParams } from '../visuals/visualizerParams';
 import { SceneRoot } from '../visuals/scene/SceneRoot';
 import { useVideoLibrary } from '../visuals/video/useVideoLibrary';
+import { videoNameFromUrl } from '../visuals/video/videoNameFromUrl';
 import { CornerLogo } from './CornerLogo';
 import { ControlPanel } from './panel/ControlPanel';
 import { PanelCollapseTab } from './panel/PanelCollapseTab';
@@ -108,7 +113,7 @@ export function App() {
           stopVideo: () => shellOperations.current.stopVideo(),
           isNative: isNativeHost(),
           toggleFullscreen: () => shellOperations.current.toggleFullscreen(),
-          toggleHud: () => (shellOperations.current as { toggleHud?: () => void }).toggleHud?.(),
+          toggleHud: () => void shellOperations.current.toggleHud(),
         },
         parameter,
         value,
@@ -139,10 +144,25 @@ export function App() {
 
   const started = audioState.isInitialized;
 
+  // Video outputs. The current track comes with the deck integration; until then none.
+  const ndi = useNdiOutput();
+  useNdiSceneLink(ndi, { trackTitle: null, trackArtist: null, trackBpm: null, notification: notice });
+  const hudOverlay = useRef(buildHudOverlay({ notice: null, videoName: null, previewTheme: null, previewVideo: null, currentTheme: null, nrgGain: 1 }));
+  hudOverlay.current = buildHudOverlay({
+    notice,
+    videoName: params.videoUrl ? videoNameFromUrl(params.videoUrl) : null,
+    previewTheme: themePreview === null ? null : (themeCatalog[themePreview]?.name ?? null),
+    previewVideo: videoPreview === null ? null : (library.libraryVideos[videoPreview]?.displayName ?? null),
+    currentTheme: findTheme(params.currentTheme)?.name ?? null,
+    nrgGain: params.nrgGain,
+  });
+  const hud = useHud({ notify, showUi: () => setUiVisible(true), overlay: () => hudOverlay.current });
+
   // Offered to the units hosted here (control panel, MIDI actions, deck transport).
   const openResetMidiDialog = useCallback(() => setResetMidiDialogOpen(true), []);
-  const shellOperations = useRef({ playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog });
-  shellOperations.current = { playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog };
+  const { toggleHud } = hud;
+  const shellOperations = useRef({ playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog, toggleHud });
+  shellOperations.current = { playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog, toggleHud };
 
   return (
     <div
@@ -154,10 +174,19 @@ export function App() {
       data-midi-enabled={midi.midiState.isEnabled}
       data-theme-preview={themePreview ?? ''}
       data-video-preview={videoPreview ?? ''}
+      data-hud-open={hud.hudOpen}
+      data-ndi-enabled={ndi.state.enabled}
     >
       {!started && <div className="fixed inset-0 z-[45] bg-black" data-testid="cover" />}
       <div className="absolute inset-0 z-0" data-testid="scene-container">
-        <SceneRoot params={params} audioState={audioState} onParamUpdate={setParam} beatMode="on" />
+        <SceneRoot
+          params={params}
+          audioState={audioState}
+          onParamUpdate={setParam}
+          beatMode="on"
+          ndiActive={ndi.state.enabled}
+          onNdiCapture={ndi.captureFromRenderLoop}
+        />
       </div>
       <ControlPanel
         params={params}
@@ -177,8 +206,8 @@ export function App() {
         cameras={cameras}
         toggleWebcam={() => void toggleWebcam()}
         toggleFullscreen={() => void toggleFullscreen()}
-        toggleHud={() => undefined}
-        hudOpen={false}
+        toggleHud={() => void hud.toggleHud()}
+        hudOpen={hud.hudOpen}
         themes={themeCatalog}
         selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
         openResetMidiDialog={openResetMidiDialog}

@@ -1,0 +1,78 @@
+// Shapes shared by the NDI output hook, its pixel worker and the control panel.
+
+export interface NdiOutputConfig {
+  name: string;
+  width: number;
+  height: number;
+  frameRate: number;
+  enabled: boolean;
+}
+
+export interface NdiOutputStatus {
+  connected: boolean;
+  ndiAvailable: boolean;
+  ndiActive: boolean;
+  fps: number;
+  droppedFrames: number;
+  /** The name NDI receivers see (the sender's), or the server's configured name before a sender exists. */
+  sourceName: string | null;
+}
+
+export interface NdiOverlay {
+  trackTitle: string | null;
+  trackArtist: string | null;
+  trackBpm: number | string | null;
+  notification: string | null;
+}
+
+export type NdiPixelFormat = 'uyvy' | 'bgra' | 'rgba';
+
+export const ndiDefaultConfig: NdiOutputConfig = {
+  name: 'Tavrilume-SIVRA',
+  width: 1920,
+  height: 1080,
+  frameRate: 60,
+  enabled: false,
+};
+
+export const ndiDefaultStatus: NdiOutputStatus = {
+  connected: false,
+  ndiAvailable: false,
+  ndiActive: false,
+  fps: 0,
+  droppedFrames: 0,
+  sourceName: null,
+};
+
+export const emptyNdiOverlay: NdiOverlay = { trackTitle: null, trackArtist: null, trackBpm: null, notification: null };
+
+/** Capture rates from fastest to slowest; the adaptive rate moves along it one rung at a time. */
+export const NDI_RATE_LADDER = [60, 30, 25, 24, 20, 15] as const;
+
+export const NDI_SERVER_URL = 'ws://localhost:9900';
+
+export interface NdiWorkerSize {
+  width: number;
+  height: number;
+  frameRate: number;
+}
+
+export type NdiToWorker =
+  | { type: 'init'; data: NdiWorkerSize }
+  | { type: 'config'; data: Partial<NdiWorkerSize> & { format?: NdiPixelFormat } }
+  | { type: 'frame'; data: { bitmap: ImageBitmap; overlay: NdiOverlay | null } }
+  | { type: 'stop' };
+
+export type NdiFromWorker =
+  | { type: 'ready'; format: NdiPixelFormat }
+  | {
+      type: 'frameData';
+      format: NdiPixelFormat;
+      width: number;
+      height: number;
+      data: ArrayBuffer;
+      workerMs: number;
+      getImageDataMs: number;
+    }
+  | { type: 'error'; error: string }
+  | { type: 'stopped' };

@@ -1,0 +1,269 @@
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createFakeHost } from '../../testing/fakeHost';
+import { flush, renderHook, type HookHandle } from '../../testing/renderHook';
+import type { NdiFromWorker, NdiToWorker } from './ndiTypes';
+import { ndiStreamCaption, useNdiOutput, type NdiOutput, type NdiOutputDeps } from './useNdiOutput';
+
+class FakeSocket {
+  static made: FakeSocket[] = [];
+  readyState = 0;
+  bufferedAmount = 0;
+  binaryType = 'blob';
+  sent: (string | Uint8Array)[] = [];
+  onopen: (() => void) | null = null;
+  onclose: (() => void) | null = null;
+  onmessage: ((e: { data: unknown }) => void) | null = null;
+  constructor(readonly url: string) {
+    FakeSocket.made.push(this);
+  }
+  send(data: string | Uint8Array) {
+    this.sent.push(typeof data === 'string' ? data : new Uint8Array(data));
+  }
+  close() {
+    this.readyState = 3;
+  }
+  open() {
+    this.readyState = 1;
+    this.onopen?.();
+  }
+  fail() {
+    this.readyState = 3;
+    this.onclose?.();
+  }
+  status(fields: object) {
+    this.onmessage?.({ data: JSON.stringify({ type: 'status', ...fields }) });
+  }
+  frames() {
+    return this.sent.filter((m): m is Uint8Array => typeof m !== 'string');
+  }
+}
+
+class FakeWorker {
+  posted: NdiToWorker[] = [];
+  terminated = false;
+  onmessage: ((e: MessageEvent<NdiFromWorker>) => void) | null = null;
+  onerror: (() => void) | null = null;
+  postMessage(m: NdiToWorker) {
+    this.posted.push(m);
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  reply(m: NdiFromWorker) {
+    this.onmessage?.({ data: m } as MessageEvent<NdiFromWorker>);
+  }
+  frames() {
+    return this.posted.filter((m): m is Extract<NdiToWorker, { type: 'frame' }> => m.type === 'frame');
+  }
+  deliver(width = 4, height = 2) {
+    this.reply({ type: 'frameData', format: 'uyvy', width, height, data: new Uint8Array(width * height * 2).fill(7).buffer, workerMs: 3, getImageDataMs: 1 });
+  }
+}
+
+let clock = 0;
+let workers: FakeWorker[] = [];
+const deps: NdiOutputDeps = {
+  createSocket: (url) => new FakeSocket(url) as unknown as WebSocket,
+  createWorker: () => {
+    const w = new FakeWorker();
+    workers.push(w);
+    return w as unknown as Worker;
+  },
+  createBitmap: async () => ({ close: vi.fn() }) as unknown as ImageBitmap,
+  now: () => clock,
+};
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  FakeSocket.made = [];
+  workers = [];
+  clock = 1000;
+});
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__SIVRA_HOST__;
+});
+
+const socket = () => FakeSocket.made[FakeSocket.made.length - 1];
+
+async function mount(): Promise<HookHandle<NdiOutput>> {
+  const hook = await renderHook(() => useNdiOutput(deps), false);
+  await flush();
+  return hook;
+}
+
+/** Output enabled, connected, a canvas given: capturing at 60 frames/s. */
+async function capturing() {
+  const hook = await mount();
+  await act(async () => socket().open());
+  await act(async () => hook.current.toggleEnabled());
+  hook.current.setSourceCanvas(document.createElement('canvas'));
+  await flush();
+  return hook;
+}
+
+async function tick(hook: HookHandle<NdiOutput>, ms: number): Promise<boolean> {
+  clock += ms;
+  const started = hook.current.captureFromRenderLoop();
+  await flush();
+  return started;
+}
+
+describe('connection', () => {
+  it('outside the application tries once at mount and, while disabled, never again', async () => {
+    const hook = await mount();
+    expect(FakeSocket.made.map((s) => s.url)).toEqual(['ws://localhost:9900']);
+    expect(socket().binaryType).toBe('arraybuffer');
+    await act(async () => socket().fail());
+    await act(async () => vi.advanceTimersByTime(10_000));
+    expect(FakeSocket.made.length).toBe(1);
+    expect(hook.current.state.connected).toBe(false);
+    await hook.unmount();
+  });
+
+  it('inside the application starts the server first, then connects', async () => {
+    let answer: (v: unknown) => void = () => {};
+    const host = createFakeHost({ start_ndi_server: () => new Promise((r) => (answer = r)) });
+    window.__SIVRA_HOST__ = host;
+    const hook = await mount();
+    expect(host.calls.map((c) => c.name)).toEqual(['start_ndi_server']);
+    expect(FakeSocket.made.length).toBe(0);
+    await act(async () => answer(null));
+    expect(FakeSocket.made.length).toBe(1);
+    await hook.unmount();
+  });
+
+  it('enabled and unreachable: tries at once, then every 3 s until output is switched off', async () => {
+    const hook = await mount();
+    await act(async () => socket().fail());
+    await act(async () => hook.current.toggleEnabled());
+    expect(FakeSocket.made.length).toBe(2);
+    await act(async () => socket().fail());
+    await act(async () => vi.advanceTimersByTime(2999));
+    expect(FakeSocket.made.length).toBe(2);
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(FakeSocket.made.length).toBe(3);
+    await act(async () => socket().fail());
+    await act(async () => hook.current.toggleEnabled());
+    await act(async () => vi.advanceTimersByTime(10_000));
+    expect(FakeSocket.made.length).toBe(3);
+    await hook.unmount();
+  });
+
+  it('sends the configuration on open and copies the server status, with the name receivers see', async () => {
+    const hook = await mount();
+    await act(async () => socket().open());
+    expect(JSON.parse(socket().sent[0] as string)).toEqual({ type: 'config', name: 'Tavrilume-SIVRA', width: 1920, height: 1080, frameRate: 60 });
+    expect(hook.current.state.connected).toBe(true);
+    expect(hook.current.state.ndiAvailable).toBe(false);
+
+    await act(async () => hook.current.updateConfig({ name: 'Stage Left' }));
+    expect(JSON.parse(socket().sent[1] as string)).toMatchObject({ type: 'config', name: 'Stage Left' });
+    // The sender was made under the old name: receivers still see it.
+    await act(async () =>
+      socket().status({ ndiAvailable: true, ndiActive: true, fps: 58, clients: 1, config: { name: 'Stage Left' }, sourceName: 'Tavrilume-SIVRA' }),
+    );
+    expect(hook.current.state).toMatchObject({ ndiAvailable: true, ndiActive: true, fps: 58, name: 'Stage Left' });
+    expect(ndiStreamCaption(hook.current.state)).toBe('Stream visible on LAN as "Tavrilume-SIVRA"');
+    // No sender yet: the server's configured name is the one a sender would get.
+    await act(async () => socket().status({ ndiAvailable: false, ndiActive: false, fps: 0, config: { name: 'Stage Left' }, sourceName: null }));
+    expect(ndiStreamCaption(hook.current.state)).toBe('Stream visible on LAN as "Stage Left"');
+    expect(hook.current.state.ndiAvailable).toBe(false);
+
+    await act(async () => socket().onmessage?.({ data: 'not json' }));
+    await act(async () => socket().fail());
+    expect(hook.current.state).toMatchObject({ connected: false, ndiAvailable: false, ndiActive: false, fps: 0 });
+    expect(ndiStreamCaption(hook.current.state)).toBe('Stream visible on LAN as "Stage Left"');
+    await hook.unmount();
+  });
+});
+
+describe('capture', () => {
+  it('paces captures, counts busy drops and back-pressure drops, and sends each frame with its header', async () => {
+    const hook = await capturing();
+    const worker = workers[0];
+    expect(worker.posted[0]).toEqual({ type: 'init', data: { width: 1920, height: 1080, frameRate: 60 } });
+
+    expect(await tick(hook, 0)).toBe(true);
+    expect(worker.frames().length).toBe(1);
+    expect(await tick(hook, 10)).toBe(false); // less than 1000/60 ms later: not due, not a drop
+    expect(await tick(hook, 7)).toBe(false); // due, but the worker still holds a frame: a drop
+    expect(hook.current.getStats().framesDroppedBusy).toBe(1);
+
+    await act(async () => worker.deliver(4, 2));
+    const sent = socket().frames();
+    expect(sent.length).toBe(1);
+    expect([...sent[0].subarray(0, 9)]).toEqual([2, 4, 0, 0, 0, 2, 0, 0, 0]);
+    expect(sent[0].length).toBe(9 + 16);
+
+    expect(await tick(hook, 17)).toBe(true);
+    socket().bufferedAmount = 4 * 2 * 2 * 2 + 1; // more than two frames waiting
+    await act(async () => worker.deliver(4, 2));
+    expect(socket().frames().length).toBe(1);
+
+    await act(async () => socket().status({ ndiAvailable: true, ndiActive: true, fps: 30 }));
+    expect(hook.current.state.droppedFrames).toBe(2);
+    const stats = hook.current.getStats();
+    expect([stats.framesSent, stats.framesDroppedBusy, stats.dropRatio]).toEqual([2, 1, 33.3]);
+    await hook.unmount();
+  });
+
+  it('a worker error frees the capture for the next paced frame', async () => {
+    const hook = await capturing();
+    expect(await tick(hook, 0)).toBe(true);
+    await act(async () => workers[0].reply({ type: 'error', error: 'Worker not ready' }));
+    expect(await tick(hook, 17)).toBe(true);
+    expect(hook.current.getStats().framesDroppedBusy).toBe(0);
+    await hook.unmount();
+  });
+
+  it('switching output off stops the capture and ends the worker; on again starts afresh', async () => {
+    const hook = await capturing();
+    expect(await tick(hook, 0)).toBe(true);
+    expect(await tick(hook, 20)).toBe(false);
+    await act(async () => hook.current.toggleEnabled());
+    expect(workers[0].posted.at(-1)).toEqual({ type: 'stop' });
+    expect(workers[0].terminated).toBe(true);
+    expect(await tick(hook, 100)).toBe(false);
+    expect(hook.current.getStats().framesDroppedBusy).toBe(0);
+    await act(async () => hook.current.toggleEnabled());
+    expect(workers.length).toBe(2);
+    expect(await tick(hook, 100)).toBe(true);
+    await hook.unmount();
+  });
+});
+
+describe('overlay', () => {
+  it('takes the last values 80 ms after the last change, and sends a changed overlay with one frame only', async () => {
+    const hook = await capturing();
+    const worker = workers[0];
+    const frame = async () => {
+      expect(await tick(hook, 20)).toBe(true);
+      const sent = worker.frames().at(-1)!.data.overlay;
+      await act(async () => worker.deliver());
+      return sent;
+    };
+    // The first frame of a capture carries the overlay, empty as it is.
+    expect(await frame()).toEqual({ trackTitle: null, trackArtist: null, trackBpm: null, notification: null });
+
+    hook.current.updateOverlayData({ trackTitle: 'One', trackArtist: 'A' });
+    await act(async () => vi.advanceTimersByTime(50));
+    hook.current.updateOverlayData({ trackTitle: 'Two', trackArtist: 'B', notification: 'Theme: Neon' });
+    await act(async () => vi.advanceTimersByTime(79));
+    expect(await frame()).toBeNull();
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(await frame()).toEqual({ trackTitle: 'Two', trackArtist: 'B', trackBpm: null, notification: 'Theme: Neon' });
+    expect(await frame()).toBeNull();
+    expect(await frame()).toBeNull();
+
+    hook.current.updateOverlayData({ notification: null });
+    await act(async () => vi.advanceTimersByTime(80));
+    expect(await frame()).toEqual({ trackTitle: 'Two', trackArtist: 'B', trackBpm: null, notification: null });
+    // The tempo is carried but not drawn: a tempo change alone sends nothing new.
+    hook.current.updateOverlayData({ trackBpm: 128 });
+    await act(async () => vi.advanceTimersByTime(80));
+    expect(await frame()).toBeNull();
+    await hook.unmount();
+  });
+});
