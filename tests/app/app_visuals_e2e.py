@@ -4,10 +4,14 @@
 Starts build/bin/tavrilume-sivra, waits for the start screen, presses "Start My Visuals" with
 the mouse, checks that the native side starts capturing, and that the LED wall then reacts:
 the picture leaves the start screen, is not blank, and changes from one moment to the next
-while kicks play.
+while kicks play. The wall's video screen shows the default clip, whose picture is six colour
+bars (red, green, yellow, blue, magenta, cyan from left to right): across the screen the bars'
+hues must appear in that order, which a wrong YUV conversion (swapped planes, another matrix)
+breaks.
 
     app_visuals_e2e.py <tavrilume-sivra> <repository root> [--screenshots DIR]
 """
+import colorsys
 import os
 import shutil
 import subprocess
@@ -69,6 +73,54 @@ def difference(a, b):
     return changed / (min(len(pa), len(pb)) // step)
 
 
+CLIP_BARS = ["red", "green", "yellow", "blue", "magenta", "cyan"]
+HUES = {"red": 0, "yellow": 60, "green": 120, "cyan": 180, "blue": 240, "magenta": 300}
+
+
+def hue_class(r, g, b):
+    """The bar hue a pixel is near, or None for dark, grey or in-between pixels."""
+    h, s, v = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)
+    if s < 0.3 or v < 0.3:
+        return None
+    deg = h * 360
+    distance = {k: min(abs(deg - d), 360 - abs(deg - d)) for k, d in HUES.items()}
+    best = min(distance, key=distance.get)
+    return best if distance[best] <= 25 else None
+
+
+def bar_order(image, y0=0.3, y1=0.55):
+    """The bar hues met from left to right across a band of the picture (runs of 3% or more)."""
+    width, height, px = image
+    columns = []
+    for x in range(0, width, 2):
+        votes = {}
+        for y in range(int(y0 * height), int(y1 * height), 3):
+            i = 3 * (y * width + x)
+            c = hue_class(px[i], px[i + 1], px[i + 2])
+            if c:
+                votes[c] = votes.get(c, 0) + 1
+        columns.append(max(votes, key=votes.get) if votes else None)
+    runs = []
+    for c in columns:
+        if runs and runs[-1][0] == c:
+            runs[-1][1] += 1
+        else:
+            runs.append([c, 1])
+    order = []
+    for c, n in runs:
+        if c and n >= 0.03 * len(columns) and (not order or order[-1] != c):
+            order.append(c)
+    return order
+
+
+def shows_clip_bars(order):
+    """Three or more of the clip's bars, in the clip's order with none between them missing."""
+    if len(order) < 3 or any(c not in CLIP_BARS for c in order):
+        return False
+    at = [CLIP_BARS.index(c) for c in order]
+    return all(b == a + 1 for a, b in zip(at, at[1:]))
+
+
 def mean_brightness(image):
     _, _, px = image
     sample = px[::3 * 53]
@@ -127,6 +179,10 @@ def main():
             fail("the LED wall is blank")
         if moving < 0.01:
             fail("the LED wall does not react: two screenshots 0.7 s apart are the same")
+        orders = [bar_order(first), bar_order(second)]
+        print(f"colour bars across the wall: {orders[0]} / {orders[1]}", flush=True)
+        if not any(shows_clip_bars(o) for o in orders):
+            fail(f"the wall does not show the clip's colour bars in order: {orders}")
         if shots:
             os.makedirs(shots, exist_ok=True)
             for name in ("start.png", "wall-1.png", "wall-2.png"):

@@ -19,6 +19,7 @@ export default defineConfig({
         engine: resolve(web, 'tests/e2e/harness/engine.html'),
         bench: resolve(web, 'bench/engine-bench.html'),
         videoPlanes: resolve(web, 'tests/e2e/harness/video-planes.html'),
+        videoElementLoop: resolve(web, 'tests/e2e/harness/video-element-loop.html'),
       },
     },
   },

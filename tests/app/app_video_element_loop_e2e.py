@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""The video element fallback loops in the application's web view.
+
+Plays the default library clip from the application's own media server (the asset protocol)
+in two muted video elements for 10 s (more than three passes of the 3 s clip): one with the
+engine's `loop`, one made as the scene makes its fallback element (looping by hand on
+"ended"). The hand-looped element must loop at every end and never jump back elsewhere. What
+the engine's own loop does is printed: WebKitGTK 2.50 seeks it back to the start about every
+half second after its first pass.
+
+    app_video_element_loop_e2e.py <tavrilume-sivra> <repository root>
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness_page import PageError, run_page_in_app  # noqa: E402
+
+SECONDS = 10
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def main():
+    app, repo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24 -noreset", sys.executable] + sys.argv)
+    try:
+        results = run_page_in_app(app, repo, "tests/e2e/harness/video-element-loop.html",
+                                  {"seconds": SECONDS}, timeout=SECONDS + 80)
+    except PageError as e:
+        fail(str(e))
+    engine, hand = results["engineLoop"], results["handLoop"]
+    print(f"clip: {results['src']}", flush=True)
+    print(f"engine loop: {engine}", flush=True)
+    print(f"hand loop: {hand}", flush=True)
+    if hand["error"]:
+        fail(f"the element could not play the clip: {hand['error']}")
+    if hand["loops"] < 2:
+        fail(f"the hand-looped element looped {hand['loops']} times in {SECONDS} s of a 3 s clip")
+    if hand["strayJumps"] > 0:
+        fail(f"the hand-looped element jumped back {hand['strayJumps']} times away from the end: {hand['jumps']}")
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

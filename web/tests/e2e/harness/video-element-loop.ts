@@ -1,0 +1,70 @@
+// Test page: plays the library's default clip, as the application's media server serves it
+// (or `?src=<url>` outside the application), in two muted video elements for `?seconds=` (default 10): one
+// looping with the engine's own `loop`, one made by the scene's createVideoElement (which
+// loops by hand). It samples both positions every 100 ms and posts, per element, how often it
+// came back to the start at the end of the clip (a loop) and how often it jumped back
+// anywhere else (a fault), to `?report=<url>`.
+import { createVideoElement } from '../../../visuals/scene/sharedVideoSource';
+import { assetUrl, isNativeHost, resolveResource } from '../../../shell/host';
+import { VIDEO_LIBRARY_RESOURCE_PATH } from '../../../visuals/video/loadVideoLibrary';
+
+interface LoopReport {
+  loops: number;
+  strayJumps: number;
+  jumps: [number, number][];
+  duration: number;
+  readyState: number;
+  error: string | null;
+}
+
+const params = new URLSearchParams(location.search);
+
+async function clipUrl(): Promise<string> {
+  const given = params.get('src');
+  if (given || !isNativeHost()) return given ?? '/videos/tavrilume-girl.mp4';
+  const library = assetUrl(await resolveResource(VIDEO_LIBRARY_RESOURCE_PATH)).replace(/\/+$/, '');
+  return `${library}/tavrilume-girl.mp4`;
+}
+const seconds = Number(params.get('seconds') ?? 10);
+
+function watch(video: HTMLVideoElement): () => LoopReport {
+  const report: LoopReport = { loops: 0, strayJumps: 0, jumps: [], duration: 0, readyState: 0, error: null };
+  let last = 0;
+  const timer = setInterval(() => {
+    const t = video.currentTime;
+    const d = video.duration;
+    if (t < last - 0.05) {
+      // Back to the start from near the end is the loop; any other jump back is not.
+      if (Number.isFinite(d) && last > d - 0.5 && t < 0.5) report.loops++;
+      else report.strayJumps++;
+      if (report.jumps.length < 20) report.jumps.push([last, t]);
+    }
+    last = t;
+  }, 100);
+  return () => {
+    clearInterval(timer);
+    report.duration = video.duration;
+    report.readyState = video.readyState;
+    report.error = video.error ? `${video.error.code} ${video.error.message}` : null;
+    return report;
+  };
+}
+
+void (async () => {
+  const src = await clipUrl();
+  const engine = document.createElement('video');
+  engine.muted = true;
+  engine.loop = true;
+  engine.playsInline = true;
+  engine.src = src;
+  void engine.play().catch(() => undefined);
+  const byHand = createVideoElement(src, () => true);
+  document.body.append(engine, byHand);
+  const stops = [watch(engine), watch(byHand)];
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const [engineLoop, handLoop] = stops.map((stop) => stop());
+  const results = { src, engineLoop, handLoop };
+  (window as unknown as { __loopResults: unknown }).__loopResults = results;
+  const report = params.get('report');
+  if (report) await fetch(report, { method: 'POST', body: JSON.stringify(results) });
+})();
