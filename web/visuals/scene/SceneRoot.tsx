@@ -6,6 +6,9 @@ import type { AudioState } from '../../audio/types';
 import type { VisualizerParams } from '../visualizerParams';
 import { QualityPresets } from '../qualityPresets';
 import { LedWallScene } from '../scenes/ledWall/LedWallScene';
+import { HolographicPostChain } from '../effects/HolographicPostChain';
+import { HueFlash } from '../effects/HueFlash';
+import { StrobeFlash } from '../effects/StrobeFlash';
 import { CameraRig } from './CameraRig';
 import { ModelTravelGroup } from './ModelTravelGroup';
 import { NdiCaptureTap } from './NdiCaptureTap';
@@ -83,6 +86,9 @@ export function SceneRoot(props: SceneRootProps) {
         {!params.cameraRotateAroundVideo && mode !== 'tunnel' && mode !== 'ledWall' && (
           <OrbitControls enableZoom enablePan={false} enableDamping maxPolarAngle={Math.PI} minDistance={2} maxDistance={20} target={[0, 0, 0]} />
         )}
+        {params.pulseEnabled && <StrobeFlash params={params} />}
+        {params.pulseEnabled && <HueFlash params={params} />}
+        {params.holographicEnabled && <HolographicPostChain params={params} />}
       </AudioEngineProvider>
     </Canvas>
   );

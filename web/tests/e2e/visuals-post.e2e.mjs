@@ -1,0 +1,71 @@
+// Kick flashes and the holographic post chain over the scene, with the recorded audio stream
+// and the fixed frame clock.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { frames, launchBrowser, openStage, sampleRegion, startServer, thumbDistance } from './visuals-harness.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
+
+/**
+ * Whole-picture luminance and the level of its dark parts (the 12th darkest of 256 cells),
+ * frame by frame. A flash is additive over the whole screen, so it lifts the dark parts too.
+ */
+async function trace(page, n) {
+  const out = [];
+  for (let f = 0; f < n; f++) {
+    await page.evaluate(() => window.__frames(1));
+    const s = await sampleRegion(page, WHOLE);
+    out.push({ luminance: s.luminance, dark: [...s.thumb].sort((a, b) => a - b)[12] });
+  }
+  return out;
+}
+
+for (const mode of ['ledWall']) {
+  test(`a kick flashes the picture in "${mode}"`, { timeout: 120_000 }, async () => {
+    const rise = (list, key) => Math.max(...list.slice(1).map((s, i) => s[key] - list[i][key]));
+    const run = async (query) => {
+      const { page, errors } = await openStage(browser.context, server.url, { query: `?shaderMode=${mode}${query}` });
+      await frames(page, 60);
+      // The recorded stream has a kick about every half second.
+      const t = await trace(page, 45);
+      await page.close();
+      return { t, errors };
+    };
+    const on = await run('');
+    const off = await run('&pulseEnabled=false');
+    const flash = on.t.findIndex((s, i) => i > 0 && s.luminance - on.t[i - 1].luminance > 10 && s.dark - on.t[i - 1].dark > 10);
+    assert.ok(flash > 0, `no frame brighter than the one before it: ${on.t.map((s) => `${s.luminance.toFixed(0)}/${s.dark.toFixed(0)}`).join(' ')}`);
+    assert.ok(rise(off.t, 'dark') < 3, `without the pulse the dark parts should not jump: ${rise(off.t, 'dark')}`);
+    assert.deepEqual([...on.errors, ...off.errors], []);
+  });
+}
+
+test('the holographic chain changes the picture, and the performance preset leaves it out', { timeout: 120_000 }, async () => {
+  const shot = async (query) => {
+    const { page, errors } = await openStage(browser.context, server.url, { query });
+    await frames(page, 120);
+    const s = await sampleRegion(page, WHOLE);
+    await page.close();
+    assert.deepEqual(errors, []);
+    return s;
+  };
+  const plain = await shot('?holographicEnabled=false');
+  const holo = await shot('?holographicEnabled=true');
+  const d = thumbDistance(plain, holo);
+  assert.ok(d > 10, `the chain should change the picture, distance ${d}`);
+  const perfPlain = await shot('?holographicEnabled=false&performancePreset=performance');
+  const perfHolo = await shot('?holographicEnabled=true&performancePreset=performance');
+  const dp = thumbDistance(perfPlain, perfHolo);
+  assert.ok(dp < 4, `"performance" draws no post-processing, distance ${dp}`);
+});
