@@ -51,8 +51,8 @@ double resident_mb() {
 void ensure_native_server() {
     static bool started = [] {
         auto answer = sivra::ndi::start_server();
-        for (int i = 0; i < 100 && !sivra::NDI_SERVER_RUNNING.load(); ++i) std::this_thread::sleep_for(20ms);
-        return answer.ok && sivra::NDI_SERVER_RUNNING.load();
+        for (int i = 0; i < 100 && !sivra::NDI_SERVER_RUNNING.running(); ++i) std::this_thread::sleep_for(20ms);
+        return answer.ok && sivra::NDI_SERVER_RUNNING.running();
     }();
     if (!started) std::fprintf(stderr, "frame server did not start\n");
 }

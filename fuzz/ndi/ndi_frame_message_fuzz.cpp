@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // The frame-header watch, fed in uneven pieces, never reads outside what it is given.
-    FrameHeaderWatch watch(1024);
+    FrameHeaderWatch watch(1024, 256);
     std::size_t pos = 0;
     std::size_t piece = 1;
     while (pos < size) {
         const std::size_t n = piece < size - pos ? piece : size - pos;
-        if (!watch.feed(data + pos, n)) break;
+        if (watch.feed(data + pos, n) != FrameHeaderWatch::Verdict::Fine) break;
         pos += n;
         piece = piece * 3 % 17 + 1;
     }

@@ -1,6 +1,7 @@
 #include "audio/commands.hpp"
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -56,17 +57,25 @@ CommandAnswer start_system_audio_capture(const CommandContext& c) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     const RunFlag::Token token = SYSTEM_AUDIO_RUNNING.start();
-    std::thread([app = c.app, token] {
-        platform::run_guarded("system-audio", [&] {
-            try {
-                if (auto error = screen_audio::run_system_capture(app, token))
-                    log::error(screen_audio::kLogTarget, "System audio capture error: {}", *error);
-            } catch (const std::exception& e) {
-                log::error(screen_audio::kLogTarget, "System audio capture error: {}", e.what());
-            }
-        });
+    try {
+        std::thread([app = c.app, token] {
+            platform::run_guarded("system-audio", [&] {
+                try {
+                    if (auto error = screen_audio::run_system_capture(app, token))
+                        log::error(screen_audio::kLogTarget, "System audio capture error: {}", *error);
+                } catch (const std::exception& e) {
+                    log::error(screen_audio::kLogTarget, "System audio capture error: {}", e.what());
+                }
+            });
+            SYSTEM_AUDIO_RUNNING.finish(token);
+        }).detach();
+    } catch (const std::system_error& e) {
+        // No thread will ever clear the flag of this run.
         SYSTEM_AUDIO_RUNNING.finish(token);
-    }).detach();
+        log::error(screen_audio::kLogTarget, "System audio capture error: the capture thread could not start: {}",
+                   e.what());
+        return CommandAnswer::error(fmt::format("Failed to start the system audio thread: {}", e.what()));
+    }
     return CommandAnswer::null();
 }
 

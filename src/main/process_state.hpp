@@ -19,7 +19,7 @@ inline std::atomic<std::uint32_t> NATIVE_CAPTURE_FRAME_COUNT{0};
 inline std::atomic<std::uint32_t> NDI_FPS{0};
 inline std::atomic<std::uint32_t> NDI_CLIENT_COUNT{0};
 inline std::atomic<bool> NDI_ACTIVE{false};
-inline std::atomic<bool> NDI_SERVER_RUNNING{false};
+inline RunFlag NDI_SERVER_RUNNING;
 inline RunFlag OSC_BRIDGE_RUNNING;
 
 } // namespace sivra

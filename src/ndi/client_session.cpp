@@ -7,6 +7,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -31,34 +32,68 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-void handle_config_text(std::string_view text) {
+// Writes a line the client caused if its budget allows, and the summary of held-back lines
+// once a second. `line` is called only when the line is written.
+template <class Line>
+void budgeted(platform::LogBudget& budget, Line&& line) {
+    const auto now = platform::LogBudget::Clock::now();
+    if (budget.admit(now)) line();
+    if (auto held = budget.take_summary(now))
+        log::warn(kLogTarget, "[NDI] {} more lines about this client's messages were not logged", *held);
+}
+
+template <class Line>
+void connection_line(platform::SharedLogBudget& budget, Line&& line) {
+    const auto decision = budget.admit();
+    if (decision.held_back)
+        log::warn(kLogTarget, "[NDI] {} more lines about connections were not logged", *decision.held_back);
+    if (decision.write) line();
+}
+
+void handle_config_text(std::string_view text, platform::LogBudget& budget) {
     auto changes = parse_config_message(text);
     if (!changes) return;
     with_state([&](NdiState& s) {
         apply(*changes, s.config);
-        if (changes->zero_frame_rate)
-            log::warn(kLogTarget, "[NDI] Ignoring frame rate 0 in config message; keeping {}fps", s.config.frameRate);
-        log::info(kLogTarget, "[NDI] Config updated: {} @ {}x{} {}fps", s.config.name, s.config.width,
-                  s.config.height, s.config.frameRate);
+        budgeted(budget, [&] {
+            if (changes->zero_frame_rate)
+                log::warn(kLogTarget, "[NDI] Ignoring frame rate 0 in config message; keeping {}fps",
+                          s.config.frameRate);
+            if (changes->blank_name)
+                log::warn(kLogTarget, "[NDI] Ignoring an empty name in config message; keeping '{}'", s.config.name);
+            if (changes->oversized_name)
+                log::warn(kLogTarget, "[NDI] Ignoring a name of {} bytes in config message (at most {}); keeping '{}'",
+                          *changes->oversized_name, kMaxSourceNameBytes, s.config.name);
+            log::info(kLogTarget, "[NDI] Config updated: {} @ {}x{} {}fps", s.config.name, s.config.width,
+                      s.config.height, s.config.frameRate);
+        });
     });
 }
 
-class ClientSession : public std::enable_shared_from_this<ClientSession> {
+class ClientSession : public FrameClient, public std::enable_shared_from_this<ClientSession> {
 public:
     using Executor = tcp::socket::executor_type;
 
-    ClientSession(tcp::socket socket, std::shared_ptr<ShutdownChannel> channel)
+    ClientSession(tcp::socket socket, std::shared_ptr<platform::SharedLogBudget> connection_log)
         : executor_(socket.get_executor()),
-          ws_(FrameLimitedStream<tcp::socket>(std::move(socket), kMaxFrameBytes)),
+          ws_(FrameLimitedStream<tcp::socket>(std::move(socket), kMaxFrameBytes, kMaxTextMessageBytes)),
           timer_(executor_),
-          channel_(std::move(channel)) {}
+          handshake_timer_(executor_),
+          connection_log_(std::move(connection_log)) {}
 
     Executor executor_for_start() const { return executor_; }
 
+    void stop() override {
+        handshaking_.store(false, std::memory_order_relaxed); // no longer waiting: it is on its way out
+        asio::post(executor_, [self = shared_from_this()] { self->end(); });
+    }
+    bool handshaking() const override { return handshaking_.load(std::memory_order_relaxed); }
+
     void start() {
-        std::weak_ptr<ClientSession> weak = weak_from_this();
-        subscription_ = channel_->subscribe([weak] {
-            if (auto self = weak.lock()) asio::post(self->executor_, [self] { self->end(); });
+        if (ended_) return;
+        handshake_timer_.expires_after(kHandshakeTimeout);
+        handshake_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec && self->handshaking()) self->handshake_failed("timed out");
         });
         request_.emplace();
         http::async_read(socket(), handshake_buffer_, *request_,
@@ -96,13 +131,15 @@ private:
 
     void handshake_failed(const std::string& reason) {
         if (ended_) return;
-        log::error(kLogTarget, "[NDI] WebSocket handshake failed: {}", reason);
+        connection_line(*connection_log_, [&] { log::error(kLogTarget, "[NDI] WebSocket handshake failed: {}", reason); });
         end();
     }
 
     void on_accept(beast::error_code ec) {
         if (ended_) return;
         if (ec) return handshake_failed(ec.message());
+        handshaking_.store(false, std::memory_order_relaxed);
+        handshake_timer_.cancel();
         request_.reset();
         ws_.text(true);
         send_status();
@@ -151,17 +188,18 @@ private:
     void on_read(beast::error_code ec) {
         if (ended_) return;
         if (ec == websocket::error::closed || ec == asio::error::eof) {
-            log::info(kLogTarget, "[NDI] Client disconnected");
+            connection_line(*connection_log_, [] { log::info(kLogTarget, "[NDI] Client disconnected"); });
             return end();
         }
         if (ec) {
-            log::error(kLogTarget, "[NDI] WebSocket error: {}", ec.message());
+            connection_line(*connection_log_, [&] { log::error(kLogTarget, "[NDI] WebSocket error: {}", ec.message()); });
             return end();
         }
         const auto data = buffer_.cdata();
         const std::span<const std::uint8_t> message(static_cast<const std::uint8_t*>(data.data()), data.size());
         if (ws_.got_text())
-            handle_config_text(std::string_view(reinterpret_cast<const char*>(message.data()), message.size()));
+            handle_config_text(std::string_view(reinterpret_cast<const char*>(message.data()), message.size()),
+                               messages_log_);
         else
             handle_frame(message);
         buffer_.consume(buffer_.size());
@@ -171,11 +209,13 @@ private:
     void handle_frame(std::span<const std::uint8_t> message) {
         const FrameParse parsed = parse_frame_message(message);
         if (const auto* small = std::get_if<FrameTooSmall>(&parsed)) {
-            log::warn(kLogTarget, "[NDI] Frame too small: {} bytes", small->length);
+            budgeted(messages_log_, [&] { log::warn(kLogTarget, "[NDI] Frame too small: {} bytes", small->length); });
             return;
         }
         if (const auto* bad = std::get_if<FrameSizeMismatch>(&parsed)) {
-            log::warn(kLogTarget, "[NDI] Invalid frame: expected {} bytes, got {}", bad->expected, bad->actual);
+            budgeted(messages_log_, [&] {
+                log::warn(kLogTarget, "[NDI] Invalid frame: expected {} bytes, got {}", bad->expected, bad->actual);
+            });
             return;
         }
         const auto* frame = std::get_if<FrameView>(&parsed);
@@ -197,8 +237,11 @@ private:
     void end() {
         if (ended_) return;
         ended_ = true;
-        subscription_.reset();
+        handshaking_.store(false, std::memory_order_relaxed);
+        if (auto held = messages_log_.take_summary(platform::LogBudget::Clock::now(), true))
+            log::warn(kLogTarget, "[NDI] {} more lines about this client's messages were not logged", *held);
         timer_.cancel();
+        handshake_timer_.cancel();
         beast::error_code ec;
         socket().shutdown(tcp::socket::shutdown_both, ec);
         socket().close(ec);
@@ -208,8 +251,10 @@ private:
     Executor executor_;
     websocket::stream<FrameLimitedStream<tcp::socket>> ws_;
     asio::steady_timer timer_;
-    std::shared_ptr<ShutdownChannel> channel_;
-    ShutdownChannel::Subscription subscription_;
+    asio::steady_timer handshake_timer_;
+    std::shared_ptr<platform::SharedLogBudget> connection_log_;
+    platform::LogBudget messages_log_;
+    std::atomic<bool> handshaking_{true};
     beast::flat_buffer handshake_buffer_;
     std::optional<http::request<http::string_body>> request_;
     std::optional<http::response<http::string_body>> refusal_;
@@ -223,9 +268,10 @@ private:
 
 } // namespace
 
-void handle_client(tcp::socket socket, const std::shared_ptr<ShutdownChannel>& channel) {
-    auto session = std::make_shared<ClientSession>(std::move(socket), channel);
+std::shared_ptr<FrameClient> handle_client(tcp::socket socket, std::shared_ptr<platform::SharedLogBudget> connection_log) {
+    auto session = std::make_shared<ClientSession>(std::move(socket), std::move(connection_log));
     asio::post(session->executor_for_start(), [session] { session->start(); });
+    return session;
 }
 
 } // namespace sivra::ndi

@@ -11,14 +11,17 @@ namespace sivra::ndi {
 const boost::system::error_category& frame_limit_category() {
     struct Category : boost::system::error_category {
         const char* name() const noexcept override { return "sivra.websocket"; }
-        std::string message(int) const override { return "The WebSocket frame exceeded the locally configured limit"; }
+        std::string message(int code) const override {
+            return code == 2 ? "The WebSocket text message exceeded the locally configured limit"
+                             : "The WebSocket frame exceeded the locally configured limit";
+        }
     };
     static const Category category;
     return category;
 }
 #pragma GCC diagnostic pop
 
-bool FrameHeaderWatch::feed(const std::uint8_t* data, std::size_t n) {
+FrameHeaderWatch::Verdict FrameHeaderWatch::feed(const std::uint8_t* data, std::size_t n) {
     std::size_t pos = 0;
     while (pos < n) {
         if (payload_left_ > 0) {
@@ -41,12 +44,21 @@ bool FrameHeaderWatch::feed(const std::uint8_t* data, std::size_t n) {
             length = 0;
             for (int i = 0; i < 8; ++i) length = (length << 8) | header_[2 + static_cast<std::size_t>(i)];
         }
-        if (length > limit_) return false;
+        if (length > limit_) return Verdict::FrameTooBig;
+        const std::uint8_t opcode = header_[0] & 0x0F;
+        const bool fin = (header_[0] & 0x80) != 0;
+        if (opcode == 0x1 || (opcode == 0x0 && in_text_)) { // control frames may come between fragments
+            text_bytes_ = opcode == 0x1 ? length : text_bytes_ + length;
+            if (text_bytes_ > text_limit_) return Verdict::TextTooBig;
+            in_text_ = !fin;
+        } else if (opcode == 0x2) {
+            in_text_ = false;
+        }
         payload_left_ = length;
         have_ = 0;
         need_ = 2;
     }
-    return true;
+    return Verdict::Fine;
 }
 
 } // namespace sivra::ndi

@@ -1,8 +1,9 @@
 #pragma once
 // A byte stream under the WebSocket layer that reads the headers of incoming WebSocket
-// frames as they pass and fails the read when one announces more payload than the limit.
-// The WebSocket layer itself limits only whole messages; a fragmented message may be
-// larger than any one of its frames.
+// frames as they pass and fails the read when one announces more payload than the limit,
+// or when a text message (all its fragments together) grows past the text limit. The
+// WebSocket layer itself limits only whole messages, with one limit for both kinds; a
+// fragmented message may be larger than any one of its frames.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,17 +21,24 @@ namespace sivra::ndi {
 
 const boost::system::error_category& frame_limit_category();
 inline boost::system::error_code frame_too_big() { return {1, frame_limit_category()}; }
+inline boost::system::error_code text_too_big() { return {2, frame_limit_category()}; }
 
 // Follows the frame headers of a client-to-server WebSocket byte stream.
 class FrameHeaderWatch {
 public:
-    explicit FrameHeaderWatch(std::uint64_t limit) : limit_(limit) {}
+    enum class Verdict { Fine, FrameTooBig, TextTooBig };
 
-    // Feeds the next bytes; false as soon as a frame header announces more than the limit.
-    bool feed(const std::uint8_t* data, std::size_t n);
+    explicit FrameHeaderWatch(std::uint64_t limit, std::uint64_t text_limit = UINT64_MAX)
+        : limit_(limit), text_limit_(text_limit) {}
+
+    // Feeds the next bytes; not Fine as soon as a frame header announces more than a limit.
+    Verdict feed(const std::uint8_t* data, std::size_t n);
 
 private:
     std::uint64_t limit_;
+    std::uint64_t text_limit_;
+    bool in_text_ = false;       // the data frames now arriving continue a text message
+    std::uint64_t text_bytes_ = 0;
     std::uint64_t payload_left_ = 0;
     std::array<std::uint8_t, 14> header_{};
     std::size_t have_ = 0;
@@ -42,7 +50,8 @@ class FrameLimitedStream {
 public:
     using executor_type = typename Next::executor_type;
 
-    FrameLimitedStream(Next&& next, std::uint64_t frame_limit) : next_(std::move(next)), watch_(frame_limit) {}
+    FrameLimitedStream(Next&& next, std::uint64_t frame_limit, std::uint64_t text_limit = UINT64_MAX)
+        : next_(std::move(next)), watch_(frame_limit, text_limit) {}
 
     executor_type get_executor() noexcept { return next_.get_executor(); }
     Next& next_layer() noexcept { return next_; }
@@ -56,7 +65,7 @@ public:
                 next_.async_read_some(
                     bufs, boost::asio::bind_executor(ex, [this, bufs, h = std::move(h)](
                                                              boost::system::error_code ec, std::size_t n) mutable {
-                        if (!ec && !scan(bufs, n)) ec = frame_too_big();
+                        if (!ec) ec = scan(bufs, n);
                         std::move(h)(ec, n);
                     }));
             },
@@ -70,15 +79,19 @@ public:
 
 private:
     template <class MutableBuffers>
-    bool scan(const MutableBuffers& bufs, std::size_t n) {
+    boost::system::error_code scan(const MutableBuffers& bufs, std::size_t n) {
         for (auto it = boost::asio::buffer_sequence_begin(bufs); n > 0 && it != boost::asio::buffer_sequence_end(bufs);
              ++it) {
             const boost::asio::mutable_buffer b(*it);
             const std::size_t take = b.size() < n ? b.size() : n;
-            if (!watch_.feed(static_cast<const std::uint8_t*>(b.data()), take)) return false;
+            switch (watch_.feed(static_cast<const std::uint8_t*>(b.data()), take)) {
+            case FrameHeaderWatch::Verdict::Fine: break;
+            case FrameHeaderWatch::Verdict::FrameTooBig: return frame_too_big();
+            case FrameHeaderWatch::Verdict::TextTooBig: return text_too_big();
+            }
             n -= take;
         }
-        return true;
+        return {};
     }
 
     Next next_;

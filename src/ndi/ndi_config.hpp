@@ -1,5 +1,6 @@
 #pragma once
 // The NDI output settings shared by the commands, the status and the frame server.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,8 @@ class CommandArgs;
 namespace sivra::ndi {
 
 inline constexpr const char* kDefaultSourceName = "Tavrilume-SIVRA";
+// NDI source names are short; a longer one is refused rather than copied into every status.
+inline constexpr std::size_t kMaxSourceNameBytes = 256;
 
 struct NdiConfig {
     std::string name = kDefaultSourceName;
@@ -27,7 +30,8 @@ std::string to_json(const NdiConfig& config);
 
 // Decodes the `config` argument of a command: an object with all four keys (others are
 // ignored) or an array of exactly four values in field order. Faults are reported through
-// `args` as invalid-argument errors naming the record.
+// `args` as invalid-argument errors naming the record; like a `config` message, the command
+// refuses a frame rate of 0 and a name that is blank or longer than kMaxSourceNameBytes.
 NdiConfig decode_ndi_config(const CommandArgs& args, std::string_view key, const nlohmann::json& value);
 
 } // namespace sivra::ndi

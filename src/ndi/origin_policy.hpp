@@ -1,16 +1,10 @@
 #pragma once
-// Who may open the frame server's WebSocket: the application's own pages and the
-// development server. A browser always sends Origin; a client without one is not a web
-// page and is let in. The text "null" (sandboxed or file pages) is refused.
-#include <optional>
-#include <string_view>
+// Who may open the frame server's WebSocket: the application's own pages (and the
+// development server in development mode); clients without an Origin are not web pages.
+#include "platform/page_origin.hpp"
 
 namespace sivra::ndi {
 
-inline bool origin_allowed(std::optional<std::string_view> origin) {
-    if (!origin) return true;
-    return *origin == "sivra://localhost" || *origin == "http://localhost:3000" ||
-           *origin == "http://127.0.0.1:3000";
-}
+inline bool origin_allowed(std::optional<std::string_view> origin) { return platform::page_origin_allowed(origin); }
 
 } // namespace sivra::ndi

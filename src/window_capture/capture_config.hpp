@@ -13,6 +13,10 @@ class CommandArgs;
 
 namespace sivra::window_capture {
 
+// The largest output a capture makes (8K UHD); a larger one would only exhaust memory.
+inline constexpr std::uint32_t kMaxCaptureWidth = 7680;
+inline constexpr std::uint32_t kMaxCaptureHeight = 4320;
+
 struct CaptureConfig {
     std::uint32_t width = 1920;
     std::uint32_t height = 1080;

@@ -2,9 +2,9 @@
 
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "main/process_state.hpp"
-#include "platform/worker_guard.hpp"
 #include "window_capture/x11_window_grabber.hpp"
 
 namespace sivra::window_capture::x11 {
@@ -27,9 +27,19 @@ std::optional<std::string> CaptureStream::start() {
     XSync(display->get(), False);
     if (!known || display->error_count() != errors_before) return std::string("the window is gone");
     running_.store(true);
-    thread_ = std::thread([this, d = std::move(*display)]() mutable {
-        platform::run_guarded("native-capture-stream", [&] { deliver(std::move(d)); });
-    });
+    try {
+        thread_ = std::thread([this, d = std::move(*display)]() mutable {
+            try {
+                deliver(std::move(d));
+            } catch (const std::exception& e) {
+                failure_ = e.what();
+                failed_.store(true);
+            }
+        });
+    } catch (const std::system_error& e) {
+        running_.store(false);
+        return std::string("the stream thread could not start: ") + e.what();
+    }
     return std::nullopt;
 }
 

@@ -30,6 +30,10 @@ public:
     std::optional<std::string> start();
     // Stops delivering and waits for the stream's thread.
     std::optional<std::string> stop();
+    // Set once the stream's thread has ended by itself with an error (read by the loop).
+    bool failed() const { return failed_.load(); }
+    // The error; valid once failed() is true.
+    const std::string& failure() const { return failure_; }
 
 private:
     void deliver(DisplayConnection display);
@@ -37,6 +41,8 @@ private:
     std::shared_ptr<CaptureFrameSlot> slot_;
     StreamSettings settings_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> failed_{false};
+    std::string failure_; // written by the stream's thread before failed_ is set
     std::thread thread_;
 };
 

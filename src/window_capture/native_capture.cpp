@@ -43,11 +43,18 @@ std::optional<std::string> capture(const CaptureConfig& config, RunFlag::Token t
     log::info(kLogTarget, "[WindowCapture] Native capture started");
 
     std::uint32_t sent = 0;
+    // Without an NDI runtime every attempt fails the same way: try (and log) once per run.
+    bool sender_failed = false;
     auto window_start = std::chrono::steady_clock::now();
     while (NATIVE_CAPTURE_RUNNING.is_current(token)) {
         std::this_thread::sleep_for(interval);
+        if (stream.failed()) {
+            (void)stream.stop();
+            return "Capture stream failed: " + stream.failure();
+        }
         if (auto picture = slot->take()) {
-            if (!NDI_ACTIVE.load(std::memory_order_relaxed)) ndi::init_sender(ndi::configured_name());
+            if (!NDI_ACTIVE.load(std::memory_order_relaxed) && !sender_failed)
+                sender_failed = !ndi::init_sender(ndi::configured_name());
             ndi::send_video_frame(picture->bgra, picture->width, picture->height, config.frameRate);
             ndi::count_frame(picture->width, picture->height, false);
             sent += 1;

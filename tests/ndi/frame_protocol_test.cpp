@@ -87,6 +87,31 @@ TEST(FrameMessage, RedAndBlueSwapKeepsGreenAndAlpha) {
     }
 }
 
+TEST(ConfigMessage, SkipsDeepNestingAndRefusesLongNames) {
+    // Deeply nested members cost nothing beyond the text and change nothing.
+    const std::size_t depth = 30000;
+    const std::string deep = R"({"type":"config","junk":)" + std::string(depth, '[') + std::string(depth, ']') +
+                             R"(,"frameRate":25})";
+    auto changes = parse_config_message(deep);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->frameRate, 25u);
+    EXPECT_FALSE(parse_config_message(std::string(depth, '[') + std::string(depth, ']')));
+
+    const std::string at_limit(kMaxSourceNameBytes, 'n');
+    changes = parse_config_message(R"({"type":"config","name":")" + at_limit + "\"}");
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->name, at_limit);
+    EXPECT_FALSE(changes->oversized_name);
+    changes = parse_config_message(R"({"type":"config","name":")" + at_limit + "n\",\"width\":640}");
+    ASSERT_TRUE(changes);
+    EXPECT_FALSE(changes->name);
+    EXPECT_EQ(changes->oversized_name, kMaxSourceNameBytes + 1);
+    EXPECT_EQ(changes->width, 640u) << "the rest of the message still applies";
+    changes = parse_config_message(R"({"type":"config","name":" "})");
+    ASSERT_TRUE(changes);
+    EXPECT_TRUE(changes->blank_name);
+}
+
 TEST(ConfigMessage, AppliesOnlyWellTypedKeys) {
     struct Case {
         const char* text;
@@ -117,6 +142,14 @@ TEST(ConfigMessage, AppliesOnlyWellTypedKeys) {
         {R"(["config"])", false, d},
         {R"({"type":"config",)", false, d},
         {"", false, d},
+        // Only top-level members count; what is nested below them is skipped.
+        {R"({"type":"config","extra":{"frameRate":5,"type":"x"},"frameRate":25})", true,
+         with([](NdiConfig& c) { c.frameRate = 25; })},
+        {R"({"type":"config","width":[1280],"height":{"v":720}})", true, d},
+        {R"({"type":{"type":"config"},"frameRate":30})", false, d},
+        {R"({"type":"config","frameRate":24,"frameRate":48})", true, with([](NdiConfig& c) { c.frameRate = 48; })},
+        {R"({"type":"config","name":"   "})", true, d},
+        {R"({"type":"config","name":""})", true, d},
     };
     for (const auto& c : cases) {
         auto changes = parse_config_message(c.text);
@@ -131,8 +164,8 @@ TEST(ConfigMessage, AppliesOnlyWellTypedKeys) {
 }
 
 namespace {
-std::vector<std::uint8_t> ws_header(std::uint64_t length, bool masked = true) {
-    std::vector<std::uint8_t> h{0x82};
+std::vector<std::uint8_t> ws_header(std::uint64_t length, bool masked = true, std::uint8_t first = 0x82) {
+    std::vector<std::uint8_t> h{first};
     const std::uint8_t mask = masked ? 0x80 : 0;
     if (length < 126) {
         h.push_back(static_cast<std::uint8_t>(mask | length));
@@ -161,19 +194,50 @@ TEST(FrameHeaderWatch, RefusesAFrameOverTheLimitWhereverTheBytesSplit) {
         FrameHeaderWatch watch(limit);
         bool ok = true;
         for (std::size_t i = 0; i < stream.size() && ok; i += chunk)
-            ok = watch.feed(stream.data() + i, std::min(chunk, stream.size() - i));
+            ok = watch.feed(stream.data() + i, std::min(chunk, stream.size() - i)) == FrameHeaderWatch::Verdict::Fine;
         EXPECT_TRUE(ok) << "chunk " << chunk;
         // The announced payload passes, then a frame one byte over the limit is refused.
         std::vector<std::uint8_t> payload(1 << 20, 0);
         for (std::uint64_t left = limit; left > 0; left -= payload.size())
-            ASSERT_TRUE(watch.feed(payload.data(), payload.size()));
+            ASSERT_EQ(watch.feed(payload.data(), payload.size()), FrameHeaderWatch::Verdict::Fine);
         auto over = ws_header(limit + 1);
         bool refused = false;
         for (std::size_t i = 0; i < over.size() && !refused; i += chunk)
-            refused = !watch.feed(over.data() + i, std::min(chunk, over.size() - i));
+            refused = watch.feed(over.data() + i, std::min(chunk, over.size() - i)) == FrameHeaderWatch::Verdict::FrameTooBig;
         EXPECT_TRUE(refused) << "chunk " << chunk;
     }
     // The 16-bit length form and an unmasked header are read too.
     FrameHeaderWatch small(1000);
-    EXPECT_FALSE(small.feed(ws_header(1001, false).data(), 4));
+    EXPECT_EQ(small.feed(ws_header(1001, false).data(), 4), FrameHeaderWatch::Verdict::FrameTooBig);
+}
+
+TEST(FrameHeaderWatch, CountsTheFragmentsOfATextMessageAgainstTheTextLimit) {
+    using V = FrameHeaderWatch::Verdict;
+    struct Frame {
+        std::uint8_t first; // FIN bit and opcode
+        std::uint64_t length;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Frame> frames;
+        V last; // the verdict on the last frame; every earlier one is Fine
+    };
+    const std::uint64_t text_limit = 1000;
+    const std::vector<Case> cases = {
+        {"one text frame at the limit", {{0x81, 1000}}, V::Fine},
+        {"one text frame over the limit", {{0x81, 1001}}, V::TextTooBig},
+        {"fragments over the limit together", {{0x01, 600}, {0x00, 300}, {0x80, 101}}, V::TextTooBig},
+        {"a ping between fragments does not count", {{0x01, 600}, {0x89, 125}, {0x80, 400}}, V::Fine},
+        {"a finished text message starts the count anew", {{0x81, 900}, {0x81, 900}}, V::Fine},
+        {"binary messages keep the frame limit only", {{0x02, 600}, {0x00, 600}, {0x80, 600}}, V::Fine},
+    };
+    for (const auto& c : cases) {
+        FrameHeaderWatch watch(1u << 20, text_limit);
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            auto bytes = ws_header(c.frames[i].length, true, c.frames[i].first);
+            bytes.resize(bytes.size() + c.frames[i].length, 0x20);
+            const V expected = i + 1 == c.frames.size() ? c.last : V::Fine;
+            EXPECT_EQ(watch.feed(bytes.data(), bytes.size()), expected) << c.what << ", frame " << i;
+        }
+    }
 }

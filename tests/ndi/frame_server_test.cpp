@@ -7,8 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "support/headless_process.hpp"
-#include "ws_test_client.hpp"
+#include "frame_server_fixture.hpp"
 
 using namespace std::chrono_literals;
 using sivra::test::frame_message;
@@ -17,76 +16,10 @@ using sivra::test::TempDir;
 using sivra::test::WsTestClient;
 
 namespace {
-constexpr unsigned short kPort = 9900;
-
-struct Fixture {
-    explicit Fixture(std::map<std::string, std::string> extra_env = {}) : app(options(std::move(extra_env))) {}
-
-    sivra::test::HeadlessOptions options(std::map<std::string, std::string> env) {
-        env["NDI_RUNTIME_DIR_V6"] = FAKE_NDI_DIR;
-        env["FAKE_NDI_LOG"] = fake_log;
-        return {SIVRA_HEADLESS_PATH, {}, std::move(env)};
-    }
-
-    TempDir dir;
-    std::string fake_log = (dir.path() / "fake-ndi.log").string();
-    HeadlessProcess app;
-
-    std::size_t count_lines_with(const std::string& text) const {
-        std::size_t n = 0;
-        for (auto& l : app.lines()) n += l.find(text) != std::string::npos;
-        return n;
-    }
-    // Lets lines already on their way arrive.
-    void settle() { std::this_thread::sleep_for(200ms); }
-
-    std::vector<std::string> fake_lines() const {
-        std::ifstream in(fake_log);
-        std::vector<std::string> out;
-        for (std::string l; std::getline(in, l);) out.push_back(l);
-        return out;
-    }
-    // Waits for a line of the stand-in runtime that contains `text`.
-    bool fake_saw(const std::string& text, std::chrono::milliseconds timeout = 5s) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            for (auto& l : fake_lines())
-                if (l.find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
-    }
-    std::size_t fake_count(const std::string& text) const {
-        std::size_t n = 0;
-        for (auto& l : fake_lines()) n += l.find(text) != std::string::npos;
-        return n;
-    }
-    void start_and_wait_ready() {
-        auto answer = app.call("start_ndi_server");
-        ASSERT_TRUE(answer.contains("ok")) << answer.dump();
-        ASSERT_TRUE(app.wait_for_text("[NDI] NDI sender ready - output visible in OBS/vMix", 5s));
-    }
-};
-
-nlohmann::json status_of(const std::optional<std::string>& text) {
-    if (!text) return nullptr;
-    return nlohmann::json::parse(*text, nullptr, false);
-}
-
-// Where sockets listen on the frame server's port, as /proc/net/tcp tells (hex address:port).
-std::vector<std::string> listeners_on_port() {
-    std::ifstream in("/proc/net/tcp");
-    std::vector<std::string> out;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string sl, local, remote, state;
-        fields >> sl >> local >> remote >> state;
-        if (state == "0A" && local.size() > 5 && local.substr(local.size() - 4) == "26AC") out.push_back(local);
-    }
-    return out;
-}
+constexpr unsigned short kPort = sivra::test::kPort;
+using sivra::test::Fixture;
+using sivra::test::listeners_on_port;
+using sivra::test::status_of;
 } // namespace
 
 TEST(FrameServer, StartStopAndRestartReuseTheSender) {
@@ -141,9 +74,6 @@ TEST(FrameServer, ClientsStatusOriginsAndLoopbackOnly) {
     WsTestClient b;
     ASSERT_FALSE(a.connect(kPort));                         // no Origin: not a browser
     ASSERT_FALSE(b.connect(kPort, "sivra://localhost"));    // the application's own page
-    WsTestClient dev;
-    EXPECT_FALSE(dev.connect(kPort, "http://localhost:3000"));
-    dev.close();
 
     // Two status messages right after the handshake, then one a second.
     auto first = status_of(a.read_text());
@@ -157,9 +87,10 @@ TEST(FrameServer, ClientsStatusOriginsAndLoopbackOnly) {
     EXPECT_EQ(third["clients"], 2) << third.dump();
     EXPECT_EQ(third["ndiActive"], true);
     f.settle();
-    EXPECT_EQ(f.count_lines_with("[NDI] Client connected from 127.0.0.1:"), 3u);
+    EXPECT_EQ(f.count_lines_with("[NDI] Client connected from 127.0.0.1:"), 2u);
 
-    for (const std::string origin : {"http://evil.example", "null", "http://localhost:3001"}) {
+    // The development server's page is a foreign one outside development mode.
+    for (const std::string origin : {"http://evil.example", "null", "http://localhost:3001", "http://localhost:3000"}) {
         WsTestClient foreign;
         EXPECT_TRUE(foreign.connect(kPort, origin)) << origin;
         EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket handshake failed: origin '" + origin + "' is not allowed", 2s))

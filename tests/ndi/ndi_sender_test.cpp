@@ -167,6 +167,7 @@ TEST(NdiCommands, ConfigArgumentDecodesAsObjectOrArrayAndRefusesTheRest) {
         std::string expect; // the name in the status, or a piece of the error
     };
     const std::vector<Case> cases = {
+        {{{"config", {std::string(256, 'n'), 640, 480, 25}}}, std::string(256, 'n')},
         {{{"config", {{"name", "Obj"}, {"width", 1}, {"height", 2}, {"frameRate", 3}, {"extra", true}}}}, "Obj"},
         {{{"config", {"Arr", 640, 480, 25}}}, "Arr"},
         {{{"config", {"Arr", 640, 480}}}, "invalid length 3, expected struct NdiConfig with 4 elements"},
@@ -177,6 +178,13 @@ TEST(NdiCommands, ConfigArgumentDecodesAsObjectOrArrayAndRefusesTheRest) {
          "expected u32 for `width`"},
         {{{"config", {{"name", "X"}, {"width", 1.5}, {"height", 2}, {"frameRate", 3}}}}, "expected u32 for `width`"},
         {{{"config", "text"}}, "expected struct NdiConfig"},
+        // What a config message refuses, the commands refuse too.
+        {{{"config", {{"name", "X"}, {"width", 1}, {"height", 2}, {"frameRate", 0}}}},
+         "expected a frame rate of at least 1 for `frameRate`"},
+        {{{"config", {"", 640, 480, 25}}}, "expected a non-empty name for `name`"},
+        {{{"config", {" \t", 640, 480, 25}}}, "expected a non-empty name for `name`"},
+        {{{"config", {std::string(257, 'n'), 640, 480, 25}}},
+         "a string of 257 bytes, expected at most 256 bytes for `name`"},
         {{{"config", nullptr}}, "invalid args `config`"},
         {nlohmann::json::object(), "missing required key config"},
     };

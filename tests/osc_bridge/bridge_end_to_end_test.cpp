@@ -159,7 +159,8 @@ TEST_F(BridgeEndToEnd, AConnectionDroppedWithoutCloseEndsSilentlyWithoutBlackout
 
 TEST_F(BridgeEndToEnd, ForeignOriginsAreRefusedAndTheApplicationsOwnAccepted) {
     start_and_wait();
-    for (const char* foreign : {"http://evil.example", "null"}) {
+    // The development server's page is foreign outside development mode.
+    for (const char* foreign : {"http://evil.example", "null", "http://localhost:3000"}) {
         WsTestClient client;
         unsigned status = 0;
         EXPECT_TRUE(client.connect(kPort, std::string(foreign), &status)) << foreign;
@@ -168,7 +169,7 @@ TEST_F(BridgeEndToEnd, ForeignOriginsAreRefusedAndTheApplicationsOwnAccepted) {
                                       " is not allowed",
                                   2s));
     }
-    for (const char* own : {"sivra://localhost", "http://localhost:3000"}) {
+    for (const char* own : {"sivra://localhost"}) {
         WsTestClient client;
         EXPECT_FALSE(client.connect(kPort, std::string(own))) << own;
     }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <regex>
+#include <sys/resource.h>
 #include <thread>
 
 #include "fake_runtime_access.hpp"
@@ -127,14 +128,90 @@ TEST_F(NativeCapture, NoMatchingWindowEndsTheRunWithTheList) {
     EXPECT_TRUE(wait_until([&] { return status_of(call("get_native_capture_status"))["running"] == false; }, 1s));
 }
 
-TEST_F(NativeCapture, AnOutputSizeNoFrameCanHoldEndsTheRun) {
-    // 2^31 x 2^31 x 4 bytes wraps to 0 in 64 bits.
+TEST_F(NativeCapture, SizesBeyondWhatACaptureCanProduceAreRefused) {
+    struct Case {
+        std::uint64_t width, height;
+    };
+    for (const Case c : {Case{200000, 200000}, Case{7681, 16}, Case{16, 4321}, Case{0, 16}, Case{2147483648u, 2147483648u}}) {
+        auto answer = call("start_native_capture_cmd", {{"config", {c.width, c.height, 30, nullptr}}});
+        EXPECT_FALSE(answer.ok) << c.width << "x" << c.height;
+        EXPECT_EQ(answer.body, "Capture size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                   " is outside 1x1 to 7680x4320");
+        EXPECT_FALSE(NATIVE_CAPTURE_RUNNING.running());
+    }
+    EXPECT_EQ(log_.count("[WindowCapture]"), 0u);
+}
+
+namespace {
+// Lets the process map only `headroom` more bytes of address space until destroyed.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::uint64_t headroom) {
+        getrlimit(RLIMIT_AS, &saved_);
+        std::ifstream in("/proc/self/status");
+        std::uint64_t size_kb = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmSize:", 0) == 0) size_kb = std::stoull(line.substr(7));
+        rlimit tight = saved_;
+        tight.rlim_cur = size_kb * 1024 + headroom;
+        setrlimit(RLIMIT_AS, &tight);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+} // namespace
+
+TEST_F(NativeCapture, AThreadThatCannotStartLeavesNoFlagBehind) {
     test::TestWindow window("tavrilume main", 32, 32);
-    ASSERT_TRUE(call("start_native_capture_cmd", {{"config", {2147483648u, 2147483648u, 30, nullptr}}}).ok);
-    ASSERT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Capture error: Failed to start capture: ") == 1; }, 3s));
-    EXPECT_EQ(log_.count("is larger than a frame can be"), 1u);
-    EXPECT_TRUE(wait_until([&] { return status_of(call("get_native_capture_status"))["running"] == false; }, 1s));
-    EXPECT_EQ(status_of(call("get_native_capture_status"))["frameCount"], 0);
+    {
+        // Too little room for a thread's stack.
+        AddressSpaceLimit limit(1u << 20);
+        auto answer = call("start_native_capture_cmd", {{"config", {16, 16, 30, nullptr}}});
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.body.rfind("Failed to start the capture thread: ", 0), 0u) << answer.body;
+    }
+    EXPECT_FALSE(NATIVE_CAPTURE_RUNNING.running());
+    auto again = call("start_native_capture_cmd", {{"config", {16, 16, 30, nullptr}}});
+    ASSERT_TRUE(again.ok) << again.body;
+    EXPECT_EQ(status_of(again)["running"], true);
+    call("stop_native_capture_cmd");
+}
+
+TEST_F(NativeCapture, AFailingStreamEndsTheRunAndClearsItsFlag) {
+    test::TestWindow window("tavrilume main", 32, 32);
+    {
+        // Room for the threads, not for a 7680 x 4320 picture (132 MB).
+        AddressSpaceLimit limit(96u << 20);
+        auto answer = call("start_native_capture_cmd", {{"config", {7680, 4320, 30, nullptr}}});
+        ASSERT_TRUE(answer.ok) << answer.body;
+        EXPECT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Capture error: Capture stream failed: ") == 1; },
+                               5s));
+        EXPECT_TRUE(wait_until([&] { return !NATIVE_CAPTURE_RUNNING.running(); }, 2s));
+    }
+    EXPECT_EQ(status_of(call("get_native_capture_status"))["running"], false);
+}
+
+TEST_F(NativeCapture, WithoutAnNdiRuntimeTheFailedSenderIsLoggedOncePerRun) {
+    test::TestWindow window("Tavrilume-Sivra", 64, 36);
+    test::HeadlessProcess app(test::HeadlessOptions{
+        SIVRA_HEADLESS_PATH, {}, {{"NDI_RUNTIME_DIR_V6", "/nonexistent/sivra-no-ndi"}}});
+    auto started = app.call("start_native_capture_cmd", {{"config", {64, 36, 30, nullptr}}});
+    ASSERT_TRUE(started.contains("ok")) << started.dump();
+    // Three counting windows of pictures handed on.
+    const std::regex rate_line(R"(\[WindowCapture\] [1-9][0-9]*fps$)");
+    std::size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto at = app.wait_for([&](const std::string& l) { return std::regex_search(l, rate_line); }, 5s, from);
+        ASSERT_TRUE(at) << "window " << i;
+        from = *at + 1;
+    }
+    std::size_t failures = 0;
+    for (const auto& l : app.lines()) failures += l.find("[NDI] Failed to create sender") != std::string::npos;
+    EXPECT_EQ(failures, 1u);
+    app.call("stop_native_capture_cmd");
+    EXPECT_EQ(app.finish(), 0);
 }
 
 TEST_F(NativeCapture, FrameRateZeroIsRefusedAndStartsNothing) {
