@@ -133,9 +133,12 @@ inline void raise_descriptor_limit() {
 }
 
 // True when the server has closed the connection (end of stream or reset) within `wait`.
+// One byte is sent first: a connection the listener never took (dropped from a full accept
+// queue when it closed) has no server end, and the byte brings its reset.
 inline bool closed_by_peer(int fd, std::chrono::milliseconds wait) {
     timeval tv{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    (void)::send(fd, "G", 1, MSG_NOSIGNAL);
     char buf[256];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);

@@ -24,12 +24,12 @@ TEST(FrameServerHardening, OverlappingStartsEndWithExactlyOneListener) {
     Fixture f;
     for (int trial = 0; trial < 5; ++trial) {
         // Two starts on their way before either answers, then their answers.
-        f.app.send_raw(R"({"id":1000,"cmd":"start_ndi_server"})");
-        f.app.send_raw(R"({"id":1001,"cmd":"start_ndi_server"})");
-        for (int id : {1000, 1001}) {
+        const int first_id = 1000 + 2 * trial;
+        for (int id : {first_id, first_id + 1})
+            f.app.send_raw(R"({"id":)" + std::to_string(id) + R"(,"cmd":"start_ndi_server"})");
+        for (int id : {first_id, first_id + 1}) {
             const auto line = f.app.wait_for(
-                [&](const std::string& l) { return l.rfind("{\"id\":" + std::to_string(id) + ",", 0) == 0; }, 5s,
-                f.app.lines().size() > 400 ? f.app.lines().size() - 400 : 0);
+                [&](const std::string& l) { return l.rfind("{\"id\":" + std::to_string(id) + ",", 0) == 0; }, 5s);
             ASSERT_TRUE(line) << "trial " << trial << ", id " << id;
             const auto answer = nlohmann::json::parse(f.app.lines()[*line]);
             EXPECT_TRUE(answer.contains("ok")) << answer.dump();
