@@ -182,6 +182,7 @@ export function App() {
         <SceneRoot
           params={params}
           audioState={audioState}
+          imageUrl={findTheme(params.currentTheme)?.imageUrl ?? null}
           onParamUpdate={setParam}
           beatMode="on"
           ndiActive={ndi.state.enabled}

@@ -6,6 +6,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { SceneRoot } from '../../visuals/scene/SceneRoot';
 import { defaultVisualizerParams, type VisualizerParams } from '../../visuals/visualizerParams';
+import { findTheme } from '../../visuals/themes';
 import { useVideoLibrary } from '../../visuals/video/useVideoLibrary';
 import { NativeClickAnalyser, NativeKickAnalyser, NativeLevelsAnalyser } from '../../audio/nativeAnalysers';
 import { initialAudioState, type AudioLevelsPayload, type AudioState } from '../../audio/types';
@@ -68,7 +69,8 @@ function Stage() {
     [library.libraryLoading, library.libraryPaths, params.videoUrl],
   );
   window.__stage = snapshot;
-  return <SceneRoot params={params} audioState={audioState} beatMode="on" />;
+  const imageUrl = findTheme(params.currentTheme)?.imageUrl ?? null;
+  return <SceneRoot params={params} audioState={audioState} imageUrl={imageUrl} beatMode="on" />;
 }
 
 createRoot(document.getElementById('root')!).render(<Stage />);

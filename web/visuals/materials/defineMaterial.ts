@@ -8,7 +8,7 @@ import { Color, type Matrix4, type ShaderMaterial, type Texture, type Vector2, t
  */
 export type UniformDefault = number | `#${string}` | Vector2 | Vector3 | Vector4 | Matrix4 | (() => Texture);
 
-type UniformValueOf<D> = D extends string ? Color : D extends () => Texture ? Texture : D;
+type UniformValueOf<D> = D extends number ? number : D extends string ? Color : D extends () => Texture ? Texture : D;
 
 export type MaterialUniformValues<D extends Record<string, UniformDefault>> = {
   -readonly [K in keyof D]: UniformValueOf<D[K]>;

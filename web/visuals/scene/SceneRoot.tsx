@@ -9,6 +9,9 @@ import { LedWallScene } from '../scenes/ledWall/LedWallScene';
 import { HolographicPostChain } from '../effects/HolographicPostChain';
 import { HueFlash } from '../effects/HueFlash';
 import { StrobeFlash } from '../effects/StrobeFlash';
+import { ImageBackdrop } from '../scenes/image/ImageBackdrop';
+import { SpectrumFloor, SpectrumWall } from '../scenes/spectrum/SpectrumSurface';
+import '../materials/registry';
 import { CameraRig } from './CameraRig';
 import { ModelTravelGroup } from './ModelTravelGroup';
 import { NdiCaptureTap } from './NdiCaptureTap';
@@ -78,6 +81,9 @@ export function SceneRoot(props: SceneRootProps) {
         <directionalLight position={[5, 10, 5]} intensity={1.5} color="#ff00aa" />
         <directionalLight position={[-5, -5, 0]} intensity={1} color="#00aaff" />
         <CameraRig params={params} />
+        {mode === 'floor' && <SpectrumFloor params={params} audioState={audioState} />}
+        {mode === 'wall' && <SpectrumWall params={params} audioState={audioState} />}
+        {mode === 'image' && props.imageUrl && <ImageBackdrop params={params} imageUrl={props.imageUrl} />}
         <ModelTravelGroup params={params}>
           {mode === 'ledWall' && (
             <LedWallScene params={params} sharedVideo={sharedVideo} audioState={audioState} onParamUpdate={onParamUpdate} />
