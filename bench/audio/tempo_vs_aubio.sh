@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Tempo on synthetic musical loops (there is no recorded music on the build machines): drums
-# (kick on every beat, snare on 2 and 4, closed hats on eighths), an off-beat bass and a held
-# chord, 8 bars at known tempos, made with sox. Compares the final `bpm` of sivra-analyze and
-# the tempo of `aubio tempo` with the truth; halves and doubles count as octave errors.
-# Usage: bench/audio/tempo_vs_aubio.sh [build dir]   (needs sox and aubio-tools)
+# Tempo against `aubio tempo` (there is no recorded music on the build machines), in two parts.
+# 1. Synthetic musical loops: drums (kick on every beat, snare on 2 and 4, closed hats on
+#    eighths), an off-beat bass and a held chord, 8 bars at known tempos, made with sox.
+#    Compares the final `bpm` of sivra-analyze and the tempo of `aubio tempo` with the truth;
+#    halves and doubles count as octave errors.
+# 2. Our own songs (tests/audio_analyzer/songs/render_song.py: General MIDI drums, bass, chords
+#    and lead in ten styles, humanised), 30 s renders. Right is within 4 % of the tempo, its
+#    double or its half, as in the tests; for sivra-analyze also the audio time from which the
+#    reported tempo stays right to the end (values still at the start value of 120 do not count).
+# Usage: bench/audio/tempo_vs_aubio.sh [build dir]
+#   (needs sox, aubio-tools, fluidsynth, fluid-soundfont-gm and python3-mido)
 set -euo pipefail
 BUILD=${1:-build}
 ANALYZE=$BUILD/bin/sivra-analyze
+SONGS="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/audio_analyzer/songs/render_song.py"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
@@ -51,3 +58,32 @@ for who in sivra aubio agree; do
     printf "%s: match %d, octave %d, miss %d\n" "$who" "${tally[${who}_match]:-0}" "${tally[${who}_octave]:-0}" \
         "${tally[${who}_miss]:-0}"
 done
+
+echo
+echo "Our songs, 30 s renders (right: within 4 % of the tempo, its double or its half)"
+right() { # right ESTIMATE TRUTH -> 1 or 0
+    awk -v e="$1" -v t="$2" 'BEGIN { ok = 0
+        for (f = 0.5; f <= 2; f *= 2) { r = e / (t * f); if (r >= 0.96 && r <= 1.04) ok = 1 }
+        print ok }'
+}
+/usr/bin/python3 "$SONGS" --all 30 "$WORK/songs"
+printf "%-14s %-6s %-10s %-6s %-10s %-6s %s\n" song truth sivra right aubio right "sivra settled at (s)"
+ours_right=0; theirs_right=0; count=0
+while read -r name bpm; do
+    f="$WORK/songs/$name.wav"
+    "$ANALYZE" "$f" 2>/dev/null | sed -E 's/.*"bpm":([0-9.e+-]+).*"now_ms":([0-9.e+-]+).*/\1 \2/' > "$WORK/track"
+    ours=$(tail -1 "$WORK/track" | cut -d' ' -f1)
+    settled=$(awk -v t="$bpm" '{
+        ok = 0
+        for (f = 0.5; f <= 2; f *= 2) { r = $1 / (t * f); if (r >= 0.96 && r <= 1.04) ok = 1 }
+        if ($1 == 120) ok = 0
+        if (ok && since == "") since = $2 / 1000
+        if (!ok) since = "" }
+        END { print (since == "" ? "never" : sprintf("%.1f", since)) }' "$WORK/track")
+    theirs=$(aubio tempo "$f" 2>/dev/null | awk '{ print $1 }')
+    ro=$(right "$ours" "$bpm"); ra=$(right "$theirs" "$bpm")
+    ours_right=$((ours_right + ro)); theirs_right=$((theirs_right + ra)); count=$((count + 1))
+    printf "%-14s %-6s %-10.2f %-6s %-10s %-6s %s\n" "$name" "$bpm" "$ours" "$([ "$ro" = 1 ] && echo yes || echo no)" \
+        "$theirs" "$([ "$ra" = 1 ] && echo yes || echo no)" "$settled"
+done < "$WORK/songs/songs.txt"
+echo "right: sivra $ours_right of $count, aubio $theirs_right of $count"

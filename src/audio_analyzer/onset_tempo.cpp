@@ -21,6 +21,14 @@ constexpr std::size_t kMinHistory = kMaxLag + 80;
 // Band energies below this (about 80 dB under a full-scale sine) count as silence, so that
 // noise in an empty band does not make onsets.
 constexpr float kFloor = 1e-9f;
+// Bands more than 60 dB under the loudest count as at the floor.
+constexpr float kRange = 1e-6f;
+// A band must rise by more than this (natural log, about 0.4 dB) from one step to the next
+// to count: a steady tone's spectrum wavers by less with the window's phase, and that
+// wavering, periodic in the step, would pass for a beat once the history is normalised.
+constexpr float kMinRise = 0.1f;
+// The least standard deviation of the onset history that holds onsets worth timing.
+constexpr float kMinSpread = 0.5f;
 // Where the double of the best period is nearly as periodic as the period itself, the
 // faster pulse is the beat: a bare four-on-the-floor kick correlates as well at two beats
 // as at one, and only this tells 175 from 87.5.
@@ -62,15 +70,21 @@ OnsetTempo::OnsetTempo() : centred_(kMaxHistory, 0.0f), autocorr_(kMaxLag + 2, 0
 float OnsetTempo::onset_strength(std::span<const float> mag) {
     // The rise of log band energies: loud drums do not drown the quieter instruments that
     // carry the beat in music without a four-on-the-floor kick, and a rise counts the same
-    // whatever the level of the input.
-    float flux = 0.0f;
+    // whatever the level of the input. Bands far below the loudest one are held at a floor:
+    // there the leakage of steady tones swings with the window's phase and would make a
+    // held chord look rhythmic.
+    float loudest = 0.0f;
     for (std::size_t b = 0; b < kBands; ++b) {
         const std::size_t lo = band_edges_[b], hi = band_edges_[b + 1];
-        const float power =
-            sum_terms(hi - lo, [&mag, lo](std::size_t i) { return mag[lo + i] * mag[lo + i]; }) /
-            static_cast<float>(hi - lo);
-        const float level = std::log1p(power / kFloor);
-        if (have_prev_) flux += std::max(level - prev_bands_[b], 0.0f);
+        bands_[b] = sum_terms(hi - lo, [&mag, lo](std::size_t i) { return mag[lo + i] * mag[lo + i]; }) /
+                    static_cast<float>(hi - lo);
+        loudest = std::max(loudest, bands_[b]);
+    }
+    const float floor = std::max(kFloor, loudest * kRange);
+    float flux = 0.0f;
+    for (std::size_t b = 0; b < kBands; ++b) {
+        const float level = std::log(std::max(bands_[b], floor) / floor);
+        if (have_prev_) flux += std::max(level - prev_bands_[b] - kMinRise, 0.0f);
         prev_bands_[b] = level;
     }
     have_prev_ = true;
@@ -118,7 +132,9 @@ std::optional<OnsetTempo::Estimate> OnsetTempo::estimate() {
     for (std::size_t j = 0; j < count; ++j) centred_[j] -= m;
     const float* o = centred_.data();
     const float energy = sum_terms(count, [o](std::size_t j) { return o[j] * o[j]; }) / static_cast<float>(count);
-    if (!(energy > 1e-12f)) return std::nullopt; // no onsets to time
+    // Music swings by several units (a drum hit lifts many bands by some dB at once); a held
+    // chord, whose partials beat against each other in a band or two, by a few hundredths.
+    if (!(energy > kMinSpread * kMinSpread)) return std::nullopt; // no onsets to time
     for (std::size_t lag = 1; lag < autocorr_.size(); ++lag) {
         const float c =
             sum_terms(count - lag, [o, lag](std::size_t j) { return o[j] * o[j + lag]; }) / static_cast<float>(count - lag);

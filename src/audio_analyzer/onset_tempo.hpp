@@ -51,7 +51,8 @@ private:
     std::optional<Estimate> estimate();
 
     std::array<std::size_t, kBands + 1> band_edges_{};
-    std::array<float, kBands> prev_bands_{};
+    std::array<float, kBands> bands_{};      // scratch: this step's band energies
+    std::array<float, kBands> prev_bands_{}; // log levels of the previous step
     bool have_prev_ = false;
     float prev_onset_ = 0.0f;
     float next_sample_s_ = 0.0f; // from the previous step to the next point of the time base

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "audio/sliding_analysis.hpp"
 #include "audio_analyzer/audio_analyzer.hpp"
@@ -49,6 +51,26 @@ TEST(KickPatternTempo, KicksOnceABarAreTakenInTheOctaveOfTheBeat) {
     EXPECT_TRUE(a.kick_locked());
     EXPECT_NEAR(r.bpm, 87.0, 87.0 * 0.01);
     EXPECT_NEAR(r.next_beat_time_ms - r.now_ms, 0.0f, 60000.0f / 87.0f); // the grid runs in beats
+}
+
+TEST(KickPatternTempo, HeldChordOrNoiseLeavesTheTempoAlone) {
+    // A chord's partials beat against each other, periodically in the step; normalised, that
+    // wavering would pass for a confident beat.
+    std::vector<float> chord(48000 * 20, 0.0f);
+    for (const double hz : {220.0, 277.18, 329.63}) {
+        const auto t = sivra::testing::tone(hz, chord.size(), 0.1f);
+        for (std::size_t i = 0; i < chord.size(); ++i) chord[i] += t[i];
+    }
+    std::vector<float> noise(48000 * 20);
+    std::mt19937 rng(7);
+    std::normal_distribution<float> gauss(0.0f, 0.1f);
+    for (auto& s : noise) s = gauss(rng);
+    for (const auto* audio : {&chord, &noise}) {
+        AudioAnalyzer a;
+        const auto r = analyse_until(a, *audio, 19000.0f);
+        EXPECT_GE(r.now_ms, 18900.0f);
+        EXPECT_EQ(r.bpm, 120.0f) << (audio == &chord ? "chord" : "noise");
+    }
 }
 
 TEST(KickPatternTempo, LockIsReleasedJustAfterThreeSecondsWithoutKicksAndKeepsTheTempo) {
