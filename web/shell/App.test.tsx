@@ -4,6 +4,7 @@ import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { flush, render, type Rendered } from '../testing/renderHook';
 import { createFakeHost, type FakeHost } from '../testing/fakeHost';
 import { FakeStream, FakeTrack } from '../testing/fakeMedia';
+import { socketFactory } from '../testing/fakeSocket';
 
 // jsdom has no WebGL; the scene has its own tests in a real browser.
 vi.mock('../visuals/scene/SceneRoot', () => ({ SceneRoot: () => null }));
@@ -27,8 +28,20 @@ async function loadApp() {
   globalThis.indexedDB = new IDBFactory();
   globalThis.IDBKeyRange = IDBKeyRange;
   vi.resetModules();
-  return (await import('./App')).App;
+  const { App } = await import('./App');
+  const { DeckStatusProvider } = await import('../control/decks/DeckStatusProvider');
+  const { DeckBridgeClient } = await import('../control/decks/deckBridgeClient');
+  decks = socketFactory();
+  const client = new DeckBridgeClient(() => 'ws://localhost:9999', decks.open);
+  return function WithDecks() {
+    return (
+      <DeckStatusProvider createClient={() => client}>
+        <App />
+      </DeckStatusProvider>
+    );
+  };
 }
+let decks: ReturnType<typeof socketFactory>;
 
 function nativeHost(extra: Record<string, unknown> = {}): FakeHost {
   const host = createFakeHost({

@@ -13,10 +13,13 @@ import { defaultVisualizerParams, type VisualizerParams } from '../visuals/visua
 import { SceneRoot } from '../visuals/scene/SceneRoot';
 import { useVideoLibrary } from '../visuals/video/useVideoLibrary';
 import { videoNameFromUrl } from '../visuals/video/videoNameFromUrl';
+import { useTrackVideoChoice } from '../control/video/useTrackVideoChoice';
+import { RekordboxBanner } from './RekordboxBanner';
+import { useOscBridgeClient } from '../control/lighting/useOscBridgeClient';
+import { EnergyReportConsumer } from '../control/lighting/EnergyReportConsumer';
 import { CornerLogo } from './CornerLogo';
 import { ControlPanel } from './panel/ControlPanel';
 import { PanelCollapseTab } from './panel/PanelCollapseTab';
-import { silentPanelEnergy } from './panel/panelProps';
 import { isNativeHost } from './host';
 import { applyMidiAction } from './midiActions';
 import { NotificationToast } from './NotificationToast';
@@ -69,10 +72,30 @@ export function App() {
     notify('Video: Play (Loop)');
   }, [notify]);
 
+  // Stopping only pauses: the size is a persisted setting and nothing would bring it back.
   const stopVideo = useCallback(() => {
-    setParams((p) => ({ ...p, videoPaused: true, videoScale: 0 }));
+    setParams((p) => ({ ...p, videoPaused: true }));
     notify('Video: Stop');
   }, [notify]);
+
+  // The deck's transport resumes the video without touching the sync it may be following.
+  const resumeVideo = useCallback(() => {
+    setParams((p) => ({ ...p, videoPaused: false }));
+    notify('Video: Play');
+  }, [notify]);
+
+  const { selectVideoByUrl } = useTrackVideoChoice({
+    libraryVideos: library.libraryVideos,
+    videoRoot: library.videoRoot,
+    playSyncedVideo: (videoUrl) => setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: true, videoPaused: false })),
+    playChosenVideo: (videoUrl) => setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: false })),
+    resumeVideo,
+    pauseVideo: stopVideo,
+    notify,
+  });
+
+  // Offered to the control panel's "DMX / OSC" section and the HUD.
+  const lighting = useOscBridgeClient();
 
   const toggleFullscreen = useCallback(async () => {
     const next = await flipFullscreen();
@@ -161,8 +184,8 @@ export function App() {
   // Offered to the units hosted here (control panel, MIDI actions, deck transport).
   const openResetMidiDialog = useCallback(() => setResetMidiDialogOpen(true), []);
   const { toggleHud } = hud;
-  const shellOperations = useRef({ playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog, toggleHud });
-  shellOperations.current = { playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog, toggleHud };
+  const shellOperations = useRef({ playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog, toggleHud, selectVideoByUrl });
+  shellOperations.current = { playVideoLoop, stopVideo, toggleFullscreen, toggleWebcam, openResetMidiDialog, toggleHud, selectVideoByUrl };
 
   return (
     <div
@@ -176,7 +199,9 @@ export function App() {
       data-video-preview={videoPreview ?? ''}
       data-hud-open={hud.hudOpen}
       data-ndi-enabled={ndi.state.enabled}
+      data-video-url={params.videoUrl ?? ''}
     >
+      <RekordboxBanner />
       {!started && <div className="fixed inset-0 z-[45] bg-black" data-testid="cover" />}
       <div className="absolute inset-0 z-0" data-testid="scene-container">
         <SceneRoot
@@ -184,35 +209,40 @@ export function App() {
           audioState={audioState}
           imageUrl={findTheme(params.currentTheme)?.imageUrl ?? null}
           onParamUpdate={setParam}
+          onEnergyUpdate={lighting.onEnergyUpdate}
           beatMode="on"
           ndiActive={ndi.state.enabled}
           onNdiCapture={ndi.captureFromRenderLoop}
         />
       </div>
-      <ControlPanel
-        params={params}
-        setParam={setParam}
-        uiVisible={uiVisible}
-        panelCollapsed={panelCollapsed}
-        isFullscreen={isFullscreen}
-        isNativeHost={isNativeHost()}
-        currentVersion={currentVersion}
-        audioState={audioState}
-        changeDevice={(id) => void changeDevice(id)}
-        beatGridRef={beatGridRef}
-        energy={silentPanelEnergy}
-        midi={midi}
-        library={library}
-        selectVideoByUrl={(url) => setParams((p) => ({ ...p, videoUrl: url, videoSyncEnabled: false }))}
-        cameras={cameras}
-        toggleWebcam={() => void toggleWebcam()}
-        toggleFullscreen={() => void toggleFullscreen()}
-        toggleHud={() => void hud.toggleHud()}
-        hudOpen={hud.hudOpen}
-        themes={themeCatalog}
-        selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
-        openResetMidiDialog={openResetMidiDialog}
-      />
+      <EnergyReportConsumer client={lighting.client}>
+        {(energy) => (
+          <ControlPanel
+            params={params}
+            setParam={setParam}
+            uiVisible={uiVisible}
+            panelCollapsed={panelCollapsed}
+            isFullscreen={isFullscreen}
+            isNativeHost={isNativeHost()}
+            currentVersion={currentVersion}
+            audioState={audioState}
+            changeDevice={(id) => void changeDevice(id)}
+            beatGridRef={beatGridRef}
+            energy={energy}
+            midi={midi}
+            library={library}
+            selectVideoByUrl={selectVideoByUrl}
+            cameras={cameras}
+            toggleWebcam={() => void toggleWebcam()}
+            toggleFullscreen={() => void toggleFullscreen()}
+            toggleHud={() => void hud.toggleHud()}
+            hudOpen={hud.hudOpen}
+            themes={themeCatalog}
+            selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
+            openResetMidiDialog={openResetMidiDialog}
+          />
+        )}
+      </EnergyReportConsumer>
       {started && (
         <PanelCollapseTab
           collapsed={panelCollapsed}

@@ -2,6 +2,7 @@ import './styles.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
+import { DeckStatusProvider } from '../control/decks/DeckStatusProvider';
 
 /** Mounts the application on #root; a page without it stays as it is. */
 export function mountApp(): void {
@@ -11,7 +12,9 @@ export function mountApp(): void {
   if (status) status.style.display = 'none';
   createRoot(root).render(
     <StrictMode>
-      <App />
+      <DeckStatusProvider>
+        <App />
+      </DeckStatusProvider>
     </StrictMode>,
   );
 }

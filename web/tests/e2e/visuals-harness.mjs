@@ -10,12 +10,12 @@ import { launchBrowser as launchChromium } from './browser.mjs';
 const webRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const recordedLevels = JSON.parse(readFileSync(new URL('./fixtures/audio-levels.json', import.meta.url), 'utf8'));
 
-export async function startServer() {
+export async function startServer({ port = 0, proxy } = {}) {
   const server = await createServer({
     configFile: join(webRoot, 'vite.config.ts'),
     root: webRoot,
     logLevel: 'error',
-    server: { port: 0, host: '127.0.0.1', strictPort: false, hmr: false },
+    server: { port, host: '127.0.0.1', strictPort: port !== 0, hmr: false, proxy },
   });
   await server.listen();
   const address = server.httpServer.address();
@@ -122,14 +122,14 @@ function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
   };
 }
 
-export async function openStage(context, baseUrl, { query = '', levels = recordedLevels, withHost = true, withoutWebCodecs = false, route, size } = {}) {
+export async function openStage(context, baseUrl, { query = '', levels = recordedLevels, withHost = true, withoutWebCodecs = false, route, size, stage = 'visuals-stage.html' } = {}) {
   const page = await context.newPage();
   if (size) await page.setViewportSize(size);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   if (route) await route(page);
   await page.addInitScript(pageClockAndHost, { levels, withHost, withoutWebCodecs });
-  await page.goto(`${baseUrl}/tests/e2e/visuals-stage.html${query}`);
+  await page.goto(`${baseUrl}/tests/e2e/${stage}${query}`);
   await page.waitForFunction(() => document.querySelector('canvas') !== null && window.__stage?.libraryLoading === false, null, {
     timeout: 30_000,
     polling: 100,

@@ -17,12 +17,16 @@ import { ModelTravelGroup } from './ModelTravelGroup';
 import { NdiCaptureTap } from './NdiCaptureTap';
 import { scenePixelRatio } from './scenePixelRatio';
 import { useSharedVideo } from './useSharedVideo';
+import { useVisualsMasterDeck } from '../../control/decks/deckHooks';
+import { useVideoCdjSync } from '../../control/video/useVideoCdjSync';
+import { VideoDeckSync } from '../../control/video/VideoDeckSync';
+import { OscEnergyReporter, type EnergyUpdate } from '../../control/lighting/OscEnergyReporter';
 
 export interface SceneRootProps {
   params: VisualizerParams;
   audioState: AudioState | null;
   imageUrl?: string | null;
-  onEnergyUpdate?: (report: unknown) => void;
+  onEnergyUpdate?: EnergyUpdate;
   onParamUpdate?: <K extends keyof VisualizerParams>(key: K, value: VisualizerParams[K]) => void;
   beatMode?: string;
   ndiActive?: boolean;
@@ -53,7 +57,9 @@ export function SceneRoot(props: SceneRootProps) {
   }));
   const dpr = scenePixelRatio(window.devicePixelRatio || 1, params.performancePreset, ndiActive);
 
-  const sharedVideo = useSharedVideo(params.videoUrl, params.videoPaused);
+  const videoSync = useVideoCdjSync();
+  const sharedVideo = useSharedVideo(params.videoUrl, params.videoPaused, videoSync.resetSync);
+  const masterDeck = useVisualsMasterDeck();
 
   return (
     <Canvas
@@ -70,7 +76,7 @@ export function SceneRoot(props: SceneRootProps) {
       {ndiActive && onNdiCapture && <NdiCaptureTap onCapture={onNdiCapture} />}
       <AudioEngineProvider
         audioState={audioState}
-        beatInMeasure={0}
+        beatInMeasure={masterDeck.beatInMeasure}
         isPlaying
         sensitivity={params.audioSensitivity}
         fullnessWeight={params.fullnessWeight}
@@ -80,6 +86,8 @@ export function SceneRoot(props: SceneRootProps) {
         <ambientLight intensity={0.2} color="#110033" />
         <directionalLight position={[5, 10, 5]} intensity={1.5} color="#ff00aa" />
         <directionalLight position={[-5, -5, 0]} intensity={1} color="#00aaff" />
+        <OscEnergyReporter onEnergyUpdate={props.onEnergyUpdate} />
+        <VideoDeckSync video={sharedVideo} sync={videoSync} active={params.videoSyncEnabled && !params.videoPaused} />
         <CameraRig params={params} />
         {mode === 'floor' && <SpectrumFloor params={params} audioState={audioState} />}
         {mode === 'wall' && <SpectrumWall params={params} audioState={audioState} />}

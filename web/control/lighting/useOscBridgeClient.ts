@@ -1,0 +1,61 @@
+import { useEffect, useState, useSyncExternalStore } from 'react';
+import { invoke, isNativeHost } from '../../shell/host';
+import { bridgeSocketUrl } from '../bridgeSocketUrl';
+import { realTimers } from '../timers';
+import type { LightingSettingKey, LightingSettings } from './lightingSettings';
+import { OSC_BRIDGE_NATIVE_URL, OSC_BRIDGE_RELAY_PATH, OscBridgeClient, type EnergyReport, type OscBridgeDeps } from './oscBridgeClient';
+import type { EnergyUpdate } from './OscEnergyReporter';
+
+export interface OscBridgeControls {
+  settings: LightingSettings;
+  setSetting(key: LightingSettingKey, text: string): void;
+  /** Call on blur or Enter in a field: the edit is checked and, if the bridge would take it, sent. */
+  commitSettings(): void;
+  enabled: boolean;
+  toggleEnabled(): void;
+  connected: boolean;
+  /** "WS: Connected" or "WS: Connecting..." while enabled, "" while disabled. */
+  statusText: string;
+  /** Why the typed settings were not sent; null when they were. */
+  error: string | null;
+  onEnergyUpdate: EnergyUpdate;
+  client: OscBridgeClient;
+}
+
+export function browserOscDeps(): OscBridgeDeps {
+  return {
+    url: () => bridgeSocketUrl(OSC_BRIDGE_NATIVE_URL, OSC_BRIDGE_RELAY_PATH),
+    openSocket: (url) => new WebSocket(url),
+    // Decided at each use: tests install the host after this module loads.
+    invoke: (command) => (isNativeHost() ? invoke(command) : Promise.resolve(null)),
+    timers: realTimers,
+    wallClock: () => Date.now(),
+  };
+}
+
+/** The lighting-bridge client of the application: disabled at start, in memory only. */
+export function useOscBridgeClient(deps: () => OscBridgeDeps = browserOscDeps): OscBridgeControls {
+  const [client] = useState(() => new OscBridgeClient(deps()));
+  useEffect(() => {
+    client.start();
+    return () => client.dispose();
+  }, [client]);
+  const state = useSyncExternalStore(client.subscribe, client.getState);
+  return {
+    settings: state.settings,
+    setSetting: (key, text) => client.setSetting(key, text),
+    commitSettings: client.commit,
+    enabled: state.enabled,
+    toggleEnabled: client.toggle,
+    connected: state.connected,
+    statusText: state.enabled ? (state.connected ? 'WS: Connected' : 'WS: Connecting...') : '',
+    error: state.error,
+    onEnergyUpdate: client.onEnergyUpdate,
+    client,
+  };
+}
+
+/** The latest lighting report, for meters and overlays; renders at most once per report. */
+export function useEnergyReport(client: OscBridgeClient): EnergyReport {
+  return useSyncExternalStore(client.subscribeReport, client.getReport);
+}

@@ -1,0 +1,92 @@
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { frames, launchBrowser, openApp, openStage, sampleRegion, startServer } from './visuals-harness.mjs';
+import { masterDeck, startDeckBridge } from './deckSimulator.mjs';
+
+let server;
+let browser;
+let decks;
+before(async () => {
+  decks = await startDeckBridge();
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await decks?.close();
+});
+
+const track = (title, deck = 2) => ({ type: 'newMasterTrack', payload: { title, artist: 'Tavrilume', bpm: 126, duration: 240, deck } });
+const VIDEO_ONLY = '?cymaticVisibility=0&videoVisibility=1&energyZoom=false&cameraRotateAroundVideo=false&videoEdgeSoftness=0';
+const CENTRE = { x0: 0.3, y0: 0.3, x1: 0.7, y1: 0.7 };
+
+async function until(page, fn, arg, what) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout: 15_000, polling: 50 });
+  } catch {
+    throw new Error(`timed out waiting for ${what}`);
+  }
+}
+
+test('a new master track named like a library clip switches the application to that clip, synced', { timeout: 120_000 }, async () => {
+  const before = decks.connections();
+  const { page, errors } = await openApp(browser.context, server.url);
+  await decks.waitForConnections(before + 1);
+  await until(page, () => document.querySelector('[data-video-url]')?.getAttribute('data-video-url')?.endsWith('tavrilume-girl.mp4'), null, 'the initial clip');
+  decks.broadcast(track('Laser Grid (Extended Mix)'));
+  await until(page, () => document.querySelector('[data-video-url]').getAttribute('data-video-url').endsWith('/party/Laser Grid.mp4'), null, 'the Laser Grid clip');
+  assert.match(await page.evaluate(() => document.body.textContent), /Video: Laser Grid/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a video chosen while a track is known is that song\'s video after a reload', { timeout: 120_000 }, async () => {
+  let seen = decks.connections();
+  const { page, errors } = await openStage(browser.context, server.url, { stage: 'control-stage.html' });
+  await decks.waitForConnections(++seen);
+  decks.broadcast(track('Zzyzx Road'));
+  await until(page, () => window.__stage.notices.some((n) => n.endsWith('(random)')), null, 'the random choice');
+  await page.getByLabel('Video').selectOption({ label: 'Classic 4x3' });
+  await until(page, () => window.__stage.videoUrl?.endsWith('/Classic 4x3.mp4') && window.__stage.params.videoSyncEnabled === false, null, 'the chosen clip');
+  await page.waitForTimeout(500); // the choice is written to the page's database
+
+  await page.reload();
+  await page.waitForFunction(() => window.__stage?.libraryLoading === false, null, { timeout: 30_000, polling: 100 });
+  await decks.waitForConnections(++seen);
+  decks.broadcast(track('Zzyzx Road'));
+  await until(page, () => window.__stage.notices.includes('Video: Classic 4x3 (saved)'), null, 'the saved choice');
+  assert.match(await page.evaluate(() => window.__stage.videoUrl), /\/Classic 4x3\.mp4$/);
+  assert.equal(await page.evaluate(() => window.__stage.params.videoSyncEnabled), true);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a deck stop and play pauses and resumes the video, which stays visible', { timeout: 120_000 }, async () => {
+  let seen = decks.connections();
+  const { page, errors } = await openStage(browser.context, server.url, { stage: 'control-stage.html', query: VIDEO_ONLY });
+  await decks.waitForConnections(++seen);
+  for (let i = 0; i < 50 && (await page.evaluate(() => window.__decodedChunks.length)) === 0; i++) await frames(page, 6);
+  await frames(page, 30);
+  const before = await sampleRegion(page, CENTRE);
+  assert.ok(before.litFraction > 0.5, `the video is not showing to begin with: ${before.litFraction}`);
+  const scale = await page.evaluate(() => window.__stage.params.videoScale);
+
+  const steps = [
+    [masterDeck(2), false],
+    [masterDeck(2, { trackPlaying: false, trackPaused: true }), true],
+    [masterDeck(2), false],
+  ];
+  for (const [status, paused] of steps) {
+    decks.broadcast(status);
+    await until(page, (p) => window.__stage.params.videoPaused === p, paused, `videoPaused ${paused}`);
+    await frames(page, 60);
+    // A paused video is hidden by design; once playing again it must show.
+    if (paused) continue;
+    const now = await sampleRegion(page, CENTRE);
+    assert.ok(now.litFraction > 0.5, `the video is not showing after the deck played: ${now.litFraction}`);
+  }
+  assert.equal(await page.evaluate(() => window.__stage.params.videoScale), scale);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,0 +1,72 @@
+// Test stage for the show-control end-to-end tests: the scene root as the application mounts
+// it, inside the deck provider, with the video choice and transport of the application and a
+// plain video chooser standing in for the control panel's. Query parameters override settings
+// as on the visuals stage.
+import { useMemo, useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import { DeckStatusProvider } from '../../control/decks/DeckStatusProvider';
+import { useTrackVideoChoice } from '../../control/video/useTrackVideoChoice';
+import { SceneRoot } from '../../visuals/scene/SceneRoot';
+import { defaultVisualizerParams, type VisualizerParams } from '../../visuals/visualizerParams';
+import { useVideoLibrary } from '../../visuals/video/useVideoLibrary';
+import { useNativeAudio } from './stageAudio';
+
+declare global {
+  interface Window {
+    __stage?: { libraryLoading: boolean; libraryPaths: string[]; videoUrl: string | null; params: VisualizerParams; notices: string[] };
+  }
+}
+
+function overrides(): Partial<VisualizerParams> {
+  const out: Record<string, unknown> = {};
+  for (const [key, raw] of new URLSearchParams(location.search)) {
+    if (!(key in defaultVisualizerParams)) continue;
+    out[key] = raw === 'true' ? true : raw === 'false' ? false : Number.isNaN(Number(raw)) ? raw : Number(raw);
+  }
+  return out as Partial<VisualizerParams>;
+}
+
+const notices: string[] = [];
+
+function Stage() {
+  const [params, setParams] = useState<VisualizerParams>(() => ({ ...defaultVisualizerParams, ...overrides() }));
+  const audioState = useNativeAudio();
+  const library = useVideoLibrary((url) => setParams((p) => ({ ...p, videoUrl: url })));
+  const { selectVideoByUrl } = useTrackVideoChoice({
+    libraryVideos: library.libraryVideos,
+    videoRoot: library.videoRoot,
+    playSyncedVideo: (videoUrl) => setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: true, videoPaused: false })),
+    playChosenVideo: (videoUrl) => setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: false })),
+    resumeVideo: () => setParams((p) => ({ ...p, videoPaused: false })),
+    pauseVideo: () => setParams((p) => ({ ...p, videoPaused: true })),
+    notify: (text) => notices.push(text),
+  });
+  window.__stage = useMemo(
+    () => ({ libraryLoading: library.libraryLoading, libraryPaths: library.libraryPaths, videoUrl: params.videoUrl, params, notices }),
+    [library.libraryLoading, library.libraryPaths, params],
+  );
+  return (
+    <>
+      <SceneRoot params={params} audioState={audioState} beatMode="on" />
+      <select
+        aria-label="Video"
+        style={{ position: 'fixed', left: 0, bottom: 0, zIndex: 10 }}
+        value={params.videoUrl ?? ''}
+        onChange={(e) => selectVideoByUrl(e.target.value || null)}
+      >
+        <option value="">none</option>
+        {library.libraryVideos.map((v) => (
+          <option key={v.path} value={`${library.videoRoot}/${v.path}`}>
+            {v.displayName}
+          </option>
+        ))}
+      </select>
+    </>
+  );
+}
+
+createRoot(document.getElementById('root')!).render(
+  <DeckStatusProvider>
+    <Stage />
+  </DeckStatusProvider>,
+);
