@@ -20,6 +20,7 @@ export default defineConfig({
         bench: resolve(web, 'bench/engine-bench.html'),
         videoPlanes: resolve(web, 'tests/e2e/harness/video-planes.html'),
         videoElementLoop: resolve(web, 'tests/e2e/harness/video-element-loop.html'),
+        outputs: resolve(web, 'tests/e2e/harness/outputs.html'),
       },
     },
   },

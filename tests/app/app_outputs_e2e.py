@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+"""The video outputs inside the real application (WebKitGTK under X), with the stand-in NDI runtime.
+
+Builds the test pages and shows the outputs page (web/tests/e2e/harness/outputs.html) in
+build/bin/tavrilume-sivra through SIVRA_PAGE_URL, served on 127.0.0.1:3000 (an origin the frame
+server lets in) together with the built front end (dist/), whose hud.html gets a probe script.
+The page runs two scenarios and posts their results:
+
+  frames: the output client starts the application's own frame server, captures a fixed WebGL
+          picture and sends UYVY frames; what the stand-in runtime received, decoded back, must
+          match the canvas; the overlay title must show; switching off stops frames within 1 s.
+  hud:    toggleHud opens the window labelled hud (the probe in hud.html reports its label, the
+          waiting text before the first frame, the frames it drew, and a deck title holding
+          markup shown as text), then the HUD closes itself; the page's state resets without a
+          notice.
+
+    app_outputs_e2e.py <tavrilume-sivra> <repository root> [--screenshots DIR] [--bench]
+
+With --bench it runs the benchmark scenario instead (default scene at 1280x720 and 1920x1080)
+and prints the figures. Needs ports 9900 and 3000: run it inside /work/bin/netns-run when
+other tests share the machine.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+from functools import partial
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+TIMEOUT = 150
+PAGE = "/__harness/tests/e2e/harness/outputs.html"
+
+HUD_PROBE = r"""
+const host = window.__SIVRA_HOST__;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const post = (key, value) => fetch('/result?key=' + key, {method: 'POST', body: JSON.stringify(value)});
+const el = (id) => document.getElementById(id);
+const noSignal = el('no-signal');
+const initial = {label: host ? host.label : null, title: document.title, waitingShown: !noSignal.classList.contains('gone'),
+                 waitingText: noSignal.textContent};
+let frames = 0;
+let lastSize = null;
+if (host) host.listen('hud-frame', (p) => { frames++; lastSize = [p.width, p.height]; });
+(async () => {
+  const t0 = performance.now();
+  while (frames < 10 && performance.now() - t0 < 30000) await sleep(100);
+  await sleep(500);
+  const display = el('display');
+  const px = display.getContext('2d').getImageData(display.width >> 1, display.height >> 1, 1, 1).data;
+  await post('hudProbe', Object.assign(initial, {
+    frames, frameSize: lastSize, display: [display.width, display.height], centre: Array.from(px),
+    waitingHidden: noSignal.classList.contains('gone'), trackTitle: el('track-title').textContent,
+    videoName: el('video-name').textContent, gain: el('gain').textContent,
+    imgCount: document.querySelectorAll('img').length, pwned: window.__pwned === undefined ? null : window.__pwned}));
+  while ((await (await fetch('/control')).text()) !== 'close') await sleep(100);
+  await host.op('window', 'close');
+})();
+"""
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+class Handler(SimpleHTTPRequestHandler):
+    pages = None
+    dist = None
+    frame_file = None
+    results = {}
+    control = "wait"
+    changed = threading.Condition()
+
+    def do_POST(self):  # noqa: N802 (the standard library's name)
+        url = urllib.parse.urlparse(self.path)
+        if url.path != "/result":
+            self.send_error(404)
+            return
+        key = urllib.parse.parse_qs(url.query).get("key", ["?"])[0]
+        length = min(int(self.headers.get("Content-Length", "0")), 1 << 22)
+        body = self.rfile.read(length).decode("utf-8", "replace")
+        with Handler.changed:
+            Handler.results[key] = json.loads(body)
+            Handler.changed.notify_all()
+        self.send_response(204)
+        self.end_headers()
+
+    def do_GET(self):  # noqa: N802
+        path = urllib.parse.urlparse(self.path).path
+        if path == "/ndi-frame":
+            try:
+                with open(Handler.frame_file, "rb") as f:
+                    self.reply(200, f.read(), "application/octet-stream")
+            except OSError:
+                self.send_error(404)
+            return
+        if path == "/control":
+            self.reply(200, Handler.control.encode(), "text/plain")
+            return
+        if path == "/__probe/hud-probe.js":
+            self.reply(200, HUD_PROBE.encode(), "text/javascript")
+            return
+        if path == "/hud.html":
+            with open(os.path.join(Handler.dist, "hud.html"), encoding="utf-8") as f:
+                page = f.read()
+            page = page.replace("</body>", '<script type="module" src="/__probe/hud-probe.js"></script></body>')
+            self.reply(200, page.encode(), "text/html; charset=utf-8")
+            return
+        super().do_GET()
+
+    def reply(self, status, body, kind):
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def translate_path(self, path):
+        path = path.split("?", 1)[0]
+        prefix = "/__harness/"
+        if path.startswith(prefix):
+            return os.path.join(Handler.pages, *[p for p in path[len(prefix):].split("/") if p not in ("", "..")])
+        return os.path.join(Handler.dist, *[p for p in path.split("/") if p not in ("", "..")])
+
+    def log_message(self, *args):
+        pass
+
+
+def wait_for(keys, timeout):
+    deadline = time.time() + timeout
+    with Handler.changed:
+        while not all(k in Handler.results for k in keys):
+            left = deadline - time.time()
+            if left <= 0:
+                return False
+            Handler.changed.wait(left)
+    return True
+
+
+def hud_window():
+    out = subprocess.run(["xdotool", "search", "--name", "^Tavrilume HUD$"], capture_output=True, text=True)
+    ids = out.stdout.split()
+    if not ids:
+        return None, None
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", ids[0]], capture_output=True, text=True).stdout
+    size = None
+    for line in geometry.splitlines():
+        if "Geometry:" in line:
+            w, h = line.split("Geometry:")[1].strip().split("x")
+            size = (int(w), int(h))
+    return ids[0], size
+
+
+def run_app(app, work, url, frame_file):
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), SIVRA_PAGE_URL=url,
+               NDI_RUNTIME_DIR_V6=os.path.join(os.path.dirname(os.path.dirname(app)), "tests", "ndi", "fake_ndi_runtime"),
+               FAKE_NDI_FRAME_FILE=frame_file)
+    log_path = os.path.join(work, "app.log")
+    log = open(log_path, "w")
+    return subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT), log, log_path
+
+
+def check_frames(r):
+    bad = []
+    plain = r["plain"]
+    if [plain["fourcc"], plain["width"], plain["height"], plain["stride"]] != ["UYVY", 640, 360, 1280]:
+        bad.append(f"frame format {plain}")
+    if not (plain["error"]["mean"] < 3 and plain["error"]["p99"] <= 8):
+        bad.append(f"decoded frame differs from the canvas: {plain['error']}")
+    if plain["titlePixels"] != 0:
+        bad.append("bright title pixels before any overlay was set")
+    if r["overlay"]["titlePixels"] <= 200:
+        bad.append(f"the overlay title is not in the frame ({r['overlay']['titlePixels']} pixels)")
+    if r["stopped"]["lastFrameAfterMs"] >= 1000:
+        bad.append(f"a frame arrived {r['stopped']['lastFrameAfterMs']} ms after output was switched off")
+    if r["status"]["ndiAvailable"] is not True or r["status"]["sourceName"] != "Tavrilume-SIVRA":
+        bad.append(f"status {r['status']}")
+    return bad
+
+
+def check_hud(probe, main, size):
+    bad = []
+    markup = '<img src=x onerror="window.__pwned=1">Night Drive'
+    if probe["label"] != "hud" or probe["title"] != "Tavrilume HUD":
+        bad.append(f"HUD window label/title {probe['label']!r}/{probe['title']!r}")
+    if not probe["waitingShown"] or probe["waitingText"] != "Waiting for signal from main window...":
+        bad.append(f"no waiting text before the first frame: {probe}")
+    if probe["frames"] < 10 or probe["frameSize"] != [427, 240] or probe["display"] != [427, 240]:
+        bad.append(f"frames: {probe['frames']} of {probe['frameSize']}, display {probe['display']}")
+    if not probe["waitingHidden"]:
+        bad.append("the waiting text stayed after frames arrived")
+    if max(probe["centre"][:3]) < 20:
+        bad.append(f"the HUD picture is black at its centre: {probe['centre']}")
+    if probe["trackTitle"] != markup.upper() or probe["imgCount"] != 0 or probe["pwned"] is not None:
+        bad.append(f"deck title not shown as text: {probe['trackTitle']!r}, {probe['imgCount']} img, pwned {probe['pwned']}")
+    if probe["videoName"] != "VIDEO: Ocean Drive" or probe["gain"] != "GAIN 1.25":
+        bad.append(f"overlay texts {probe['videoName']!r} {probe['gain']!r}")
+    if main["noticesWhenOpen"] != ["HUD: Opened"]:
+        bad.append(f"notices on opening: {main['noticesWhenOpen']}")
+    if main["noticesAfterOwnClose"] != ["HUD: Opened"] or main["hudOpenAfter"] is not False:
+        bad.append(f"after the HUD closed itself: {main}")
+    if size is None or abs(size[0] - 711) > 2 or abs(size[1] - 400) > 2:
+        bad.append(f"HUD window size {size}, expected 711x400")
+    return bad
+
+
+def main():
+    app, repo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shots = sys.argv[sys.argv.index("--screenshots") + 1] if "--screenshots" in sys.argv else None
+    bench = "--bench" in sys.argv
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset", sys.executable] + sys.argv)
+    work = tempfile.mkdtemp(prefix="sivra-app-outputs-")
+    pages = os.path.join(work, "harness")
+    web = os.path.join(repo, "web")
+    build = subprocess.run(["npx", "vite", "build", "--config", "tests/e2e/harness.config.ts"], cwd=web,
+                           env=dict(os.environ, HARNESS_OUT_DIR=pages), capture_output=True, text=True)
+    if build.returncode != 0:
+        fail("building the test pages failed:\n" + build.stdout[-2000:] + build.stderr[-2000:])
+    Handler.pages, Handler.dist = pages, os.path.join(repo, "dist")
+    Handler.frame_file = os.path.join(work, "frame.bin")
+    try:
+        server = ThreadingHTTPServer(("127.0.0.1", 3000), partial(Handler, directory=pages))
+    except OSError as e:
+        fail(f"port 3000 is taken ({e}); run inside /work/bin/netns-run")
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    procs = []
+    try:
+        if bench:
+            for w, h in ((1280, 720), (1920, 1080)):
+                Handler.results.clear()
+                if os.path.exists(Handler.frame_file):
+                    os.remove(Handler.frame_file)
+                url = f"http://127.0.0.1:3000{PAGE}?w={w}&h={h}&scene=default&auto=bench&report=/result"
+                proc, log, log_path = run_app(app, work, url, Handler.frame_file)
+                procs.append((proc, log))
+                subprocess.run(["xdotool", "search", "--sync", "--name", "^SIVRA by Tavrilume$", "windowsize", "%@", str(w), str(h)],
+                               timeout=30, capture_output=True)
+                if not wait_for(["bench"], 120):
+                    fail("no benchmark result; log:\n" + open(log_path, errors="replace").read()[-3000:])
+                print(json.dumps(Handler.results["bench"]), flush=True)
+                proc.terminate()
+                proc.wait(timeout=20)
+            return 0
+
+        url = f"http://127.0.0.1:3000{PAGE}?w=640&h=360&auto=frames,hud&report=/result"
+        proc, log, log_path = run_app(app, work, url, Handler.frame_file)
+        procs.append((proc, log))
+        if not wait_for(["frames"], TIMEOUT):
+            fail("the page reported no frames result; log:\n" + open(log_path, errors="replace").read()[-3000:])
+        frames = Handler.results["frames"]
+        if "error" in frames:
+            fail("frames scenario: " + frames["error"] + "\nlog:\n" + open(log_path, errors="replace").read()[-3000:])
+        print("frames: " + json.dumps(frames["ok"]), flush=True)
+        problems = check_frames(frames["ok"])
+
+        if not wait_for(["hudProbe"], 90):
+            fail(f"the HUD page reported nothing; results {Handler.results}; log:\n" + open(log_path, errors="replace").read()[-3000:])
+        window, size = hud_window()
+        if shots and window:
+            os.makedirs(shots, exist_ok=True)
+            subprocess.run(["import", "-window", window, os.path.join(shots, "hud.png")], timeout=30)
+            subprocess.run(["import", "-window", "root", os.path.join(shots, "screen.png")], timeout=30)
+        Handler.control = "close"
+        if not wait_for(["hud"], 60):
+            fail(f"the page reported no HUD result; results {Handler.results}")
+        hud = Handler.results["hud"]
+        if "error" in hud:
+            fail("hud scenario: " + hud["error"])
+        print("hud probe: " + json.dumps(Handler.results["hudProbe"]), flush=True)
+        print("hud: " + json.dumps(hud["ok"]) + f"; window size {size}", flush=True)
+        problems += check_hud(Handler.results["hudProbe"], hud["ok"], size)
+        text = open(log_path, errors="replace").read()
+        if "[NDI] WebSocket server listening on ws://localhost:9900" not in text:
+            problems.append("the application's frame server never listened")
+        if problems:
+            fail("; ".join(problems))
+        print("PASS")
+        return 0
+    finally:
+        for proc, log in procs:
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+            log.close()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,326 @@
+// Test and benchmark page for the video outputs: a scene canvas (a fixed test pattern, or the
+// default scene), the NDI output client and the HUD as the App mounts them, and scenarios that
+// drive them. The serving test provides GET /ndi-frame: the newest frame the stand-in NDI
+// runtime received (written by the frame server behind ws://localhost:9900).
+//
+// Query: w, h (output and canvas size, default 640x360), scene=pattern|default,
+// auto=<scenario>[,<scenario>...] and report=<path> to run scenarios at load and POST each
+// result as JSON to <path>?key=<scenario> (inside the application, where no test driver
+// reaches the page).
+import { useEffect, useRef } from 'react';
+import { createRoot } from 'react-dom/client';
+import { buildHudOverlay, type HudOverlay } from '../../../outputs/hud/hudOverlay';
+import { useHud, type Hud } from '../../../outputs/hud/useHud';
+import type { NdiOverlay } from '../../../outputs/ndi/ndiTypes';
+import { browserNdiDeps, useNdiOutput, type NdiOutput, type NdiOutputDeps } from '../../../outputs/ndi/useNdiOutput';
+import { SceneRoot } from '../../../visuals/scene/SceneRoot';
+import { defaultVisualizerParams } from '../../../visuals/visualizerParams';
+import { drawTestPattern } from './testPattern';
+
+const query = new URLSearchParams(location.search);
+const W = Number(query.get('w') ?? 640);
+const H = Number(query.get('h') ?? 360);
+const SCENE = query.get('scene') ?? 'pattern';
+
+// ---- measurements of the main thread's share and of the worker ----
+const mainThreadMs: number[] = [];
+const workerMs: number[] = [];
+let pendingMainMs = 0;
+const now = () => performance.now();
+
+const measuredDeps: NdiOutputDeps = {
+  ...browserNdiDeps,
+  createWorker() {
+    const worker = browserNdiDeps.createWorker();
+    worker.addEventListener('message', (e: MessageEvent) => {
+      if (e.data?.type === 'frameData') workerMs.push(e.data.workerMs);
+    });
+    // The hook's reply handler runs on the main thread: time it with the capture call.
+    let handler: ((e: MessageEvent) => void) | null = null;
+    Object.defineProperty(worker, 'onmessage', {
+      get: () => handler,
+      set: (h: ((e: MessageEvent) => void) | null) => {
+        handler = h;
+        worker.addEventListener('message', (e) => {
+          if (handler !== h || !h) return;
+          const t = now();
+          h(e as MessageEvent);
+          pendingMainMs += now() - t;
+        });
+      },
+    });
+    return worker;
+  },
+};
+
+interface Harness {
+  ndi: NdiOutput;
+  hud: Hud;
+  notices: string[];
+  hudOverlay: HudOverlay;
+  canvas: HTMLCanvasElement | null;
+}
+const harness = { notices: [] as string[] } as unknown as Harness;
+harness.hudOverlay = buildHudOverlay({ notice: null, videoName: 'Ocean Drive', previewTheme: null, previewVideo: null, currentTheme: '🌐 LED Wall', nrgGain: 1.25, levels: { energy: 60, bass: 80, mid: 40, high: 20 } });
+
+function PatternScene({ onCapture }: { onCapture: () => boolean }) {
+  const ref = useRef<HTMLCanvasElement>(null);
+  useEffect(() => {
+    const canvas = ref.current!;
+    const draw = drawTestPattern(canvas);
+    let id = 0;
+    const frame = () => {
+      // As the scene's per-frame tap: the capture reads the picture already in the buffer.
+      const t = now();
+      onCapture();
+      mainThreadMs.push(now() - t + pendingMainMs);
+      pendingMainMs = 0;
+      draw();
+      id = requestAnimationFrame(frame);
+    };
+    draw();
+    id = requestAnimationFrame(frame);
+    return () => cancelAnimationFrame(id);
+  }, [onCapture]);
+  return <canvas ref={ref} width={W} height={H} style={{ width: W, height: H, display: 'block' }} />;
+}
+
+function Harness() {
+  const ndi = useNdiOutput(measuredDeps);
+  const hud = useHud({
+    notify: (t) => harness.notices.push(t),
+    showUi: () => {},
+    overlay: () => harness.hudOverlay,
+  });
+  harness.ndi = ndi;
+  harness.hud = hud;
+  const capture = ndi.captureFromRenderLoop;
+  const timedCapture = useRef(() => {
+    const t = now();
+    const started = capture();
+    mainThreadMs.push(now() - t + pendingMainMs);
+    pendingMainMs = 0;
+    return started;
+  });
+  return (
+    <div data-testid="scene-container" style={{ position: 'fixed', left: 0, top: 0, width: W, height: H }}>
+      {SCENE === 'pattern' ? (
+        <PatternScene onCapture={capture} />
+      ) : (
+        <SceneRoot params={defaultVisualizerParams} audioState={null} ndiActive={ndi.state.enabled} onNdiCapture={timedCapture.current} />
+      )}
+    </div>
+  );
+}
+
+// ---- helpers the scenarios share ----
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function until<T>(what: string, probe: () => T | Promise<T>, ms = 20_000): Promise<NonNullable<T>> {
+  const end = now() + ms;
+  for (;;) {
+    const v = await probe();
+    if (v) return v as NonNullable<T>;
+    if (now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+interface ReceivedFrame {
+  fourcc: string;
+  width: number;
+  height: number;
+  stride: number;
+  seq: number;
+  pixels: Uint8Array;
+}
+
+async function latestFrame(): Promise<ReceivedFrame | null> {
+  const r = await fetch('/ndi-frame', { cache: 'no-store' });
+  if (!r.ok) return null;
+  const bytes = new Uint8Array(await r.arrayBuffer());
+  if (bytes.length < 24) return null;
+  const v = new DataView(bytes.buffer);
+  const fourcc = String.fromCharCode(...bytes.subarray(4, 8));
+  return { fourcc, width: v.getUint32(8, true), height: v.getUint32(12, true), stride: v.getUint32(16, true), seq: v.getUint32(20, true), pixels: bytes.subarray(24) };
+}
+
+/** BT.601 studio-range UYVY back to RGB. */
+function decodeUyvy(f: ReceivedFrame): Uint8ClampedArray {
+  const out = new Uint8ClampedArray(f.width * f.height * 4);
+  for (let y = 0; y < f.height; y++) {
+    for (let x = 0; x < f.width; x += 2) {
+      const i = y * f.stride + x * 2;
+      const u = f.pixels[i] - 128, v = f.pixels[i + 2] - 128;
+      for (const [dx, yy] of [[0, f.pixels[i + 1]], [1, f.pixels[i + 3]]]) {
+        const c = 1.164 * (yy - 16);
+        const o = (y * f.width + x + dx) * 4;
+        out[o] = c + 1.596 * v;
+        out[o + 1] = c - 0.392 * u - 0.813 * v;
+        out[o + 2] = c + 2.017 * u;
+        out[o + 3] = 255;
+      }
+    }
+  }
+  return out;
+}
+
+function canvasPixels(): Uint8ClampedArray {
+  const source = document.querySelector<HTMLCanvasElement>('[data-testid="scene-container"] canvas')!;
+  const c = document.createElement('canvas');
+  c.width = W;
+  c.height = H;
+  const ctx = c.getContext('2d')!;
+  ctx.drawImage(source, 0, 0, W, H);
+  return ctx.getImageData(0, 0, W, H).data;
+}
+
+function compare(a: Uint8ClampedArray, b: Uint8ClampedArray) {
+  const errors: number[] = [];
+  for (let i = 0; i < a.length; i += 4) errors.push(Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])));
+  errors.sort((x, y) => x - y);
+  const mean = errors.reduce((s, e) => s + e, 0) / errors.length;
+  return { mean: Math.round(mean * 100) / 100, p99: errors[Math.floor(errors.length * 0.99)], max: errors[errors.length - 1] };
+}
+
+/** Pixels in the title's box (lower right) that are bright in the frame but not in the canvas. */
+function titlePixels(frame: Uint8ClampedArray, canvas: Uint8ClampedArray): number {
+  const s = H / 1080;
+  const margin = Math.round(40 * s);
+  const size = Math.round(48 * s);
+  let n = 0;
+  for (let y = H - margin - size; y < H - margin + 2; y++) {
+    for (let x = Math.round(W * 0.4); x < W - margin + 2; x++) {
+      const i = (y * W + x) * 4;
+      const lum = (f: Uint8ClampedArray) => 0.299 * f[i] + 0.587 * f[i + 1] + 0.114 * f[i + 2];
+      if (lum(frame) > 200 && lum(canvas) < 170) n++;
+    }
+  }
+  return n;
+}
+
+const median = (xs: number[]) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? s[Math.floor(s.length / 2)] : NaN;
+};
+const round = (x: number) => Math.round(x * 100) / 100;
+
+// ---- scenarios ----
+async function framesScenario() {
+  await until('the frame server connection', () => harness.ndi?.state.connected);
+  const { ndi } = harness;
+  ndi.updateConfig({ width: W, height: H, frameRate: 30 });
+  ndi.setSourceCanvas(document.querySelector('[data-testid="scene-container"] canvas'));
+  harness.ndi.toggleEnabled();
+  const first = await until('a frame of the configured size', async () => {
+    const f = await latestFrame();
+    return f && f.seq > 2 && f.width === W && f.height === H ? f : null;
+  });
+  const canvas = canvasPixels();
+  const decoded = decodeUyvy(first);
+  const plain = { fourcc: first.fourcc, width: first.width, height: first.height, stride: first.stride, error: compare(decoded, canvas), titlePixels: titlePixels(decoded, canvas) };
+
+  harness.ndi.updateOverlayData({ trackTitle: 'Night Drive', trackArtist: 'Kavinsky', trackBpm: 124, notification: null });
+  await sleep(300);
+  const seqAtOverlay = (await latestFrame())!.seq;
+  const withTitle = await until('a frame with the overlay', async () => {
+    const f = await latestFrame();
+    return f && f.seq > seqAtOverlay + 1 ? f : null;
+  });
+  const overlay = { titlePixels: titlePixels(decodeUyvy(withTitle), canvas) };
+
+  const status = { ...harness.ndi.state };
+  const stats = harness.ndi.getStats();
+  harness.ndi.toggleEnabled();
+  const off = now();
+  let seq = (await latestFrame())!.seq;
+  let lastChange = 0;
+  while (now() - off < 2500) {
+    await sleep(50);
+    const f = await latestFrame();
+    if (f && f.seq !== seq) {
+      seq = f.seq;
+      lastChange = now() - off;
+    }
+  }
+  return { plain, overlay, stopped: { lastFrameAfterMs: Math.round(lastChange) }, status, stats };
+}
+
+async function benchScenario(seconds = 10) {
+  await until('the frame server connection', () => harness.ndi?.state.connected);
+  const { ndi } = harness;
+  ndi.updateConfig({ width: W, height: H, frameRate: 60 });
+  ndi.setSourceCanvas(document.querySelector('[data-testid="scene-container"] canvas'));
+  // Script time per frame without output first, then with it.
+  await sleep(3000);
+  mainThreadMs.length = 0;
+  await sleep(seconds * 500);
+  const idleMain = [...mainThreadMs];
+  harness.ndi.toggleEnabled();
+  await until('frames', async () => ((await latestFrame())?.width === W ? true : null));
+  await sleep(3000);
+  workerMs.length = 0;
+  mainThreadMs.length = 0;
+  const s0 = (await latestFrame())!.seq;
+  const t0 = now();
+  await sleep(seconds * 1000);
+  const s1 = (await latestFrame())!.seq;
+  const elapsed = (now() - t0) / 1000;
+  const stats = harness.ndi.getStats();
+  harness.ndi.toggleEnabled();
+  return {
+    size: `${W}x${H}`,
+    deliveredFps: round((s1 - s0) / elapsed),
+    workerMsMedian: round(median(workerMs)),
+    workerMsP95: stats.workerMsP95,
+    readBackMsMedian: stats.getImageDataMsAvg,
+    mainThreadMsPerFrameIdle: round(idleMain.reduce((a, b) => a + b, 0) / Math.max(1, idleMain.length)),
+    mainThreadMsPerFrameWithOutput: round(mainThreadMs.reduce((a, b) => a + b, 0) / Math.max(1, mainThreadMs.length)),
+    currentFps: stats.currentFps,
+    stressState: stats.stressState,
+    dropRatio: stats.dropRatio,
+  };
+}
+
+async function hudScenario() {
+  // A deck title with markup: the HUD must show it as text.
+  harness.hudOverlay = { ...harness.hudOverlay, trackTitle: '<img src=x onerror="window.__pwned=1">Night Drive', trackArtist: 'Kavinsky', trackBpm: 124 };
+  await until('the page', () => harness.hud);
+  await sleep(1000);
+  await harness.hud.toggleHud();
+  await until('the HUD window', () => harness.hud.hudOpen, 30_000);
+  const noticesWhenOpen = [...harness.notices];
+  // The HUD page's probe reports and then closes its own window.
+  await until('the HUD window to close itself', () => !harness.hud.hudOpen, 60_000);
+  await sleep(500);
+  return { noticesWhenOpen, noticesAfterOwnClose: [...harness.notices], hudOpenAfter: harness.hud.hudOpen };
+}
+
+const scenarios: Record<string, () => Promise<unknown>> = { frames: framesScenario, bench: benchScenario, hud: hudScenario };
+
+declare global {
+  interface Window {
+    __runScenario?: (name: string) => Promise<unknown>;
+    __harness?: Harness;
+  }
+}
+window.__runScenario = (name) => scenarios[name]();
+window.__harness = harness;
+
+createRoot(document.getElementById('root')!).render(<Harness />);
+
+const auto = query.get('auto');
+const report = query.get('report');
+if (auto && report) {
+  void (async () => {
+    for (const name of auto.split(',')) {
+      let body: unknown;
+      try {
+        body = { ok: await scenarios[name]() };
+      } catch (e) {
+        body = { error: e instanceof Error ? `${e.message}\n${e.stack ?? ''}` : String(e) };
+      }
+      await fetch(`${report}?key=${encodeURIComponent(name)}`, { method: 'POST', body: JSON.stringify(body) });
+    }
+  })();
+}

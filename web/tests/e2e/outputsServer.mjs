@@ -1,0 +1,102 @@
+// The NDI side of the output tests: sivra-headless running the frame server on its fixed port
+// (ws://localhost:9900) with the stand-in NDI runtime, which writes the newest frame it was
+// handed to a file; and a loopback server on port 3000 (an origin the frame server lets in)
+// for the test pages, the built front end and GET /ndi-frame, that file.
+import { spawn, execFileSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+
+export const web = resolve(import.meta.dirname, '../..');
+export const repo = resolve(web, '..');
+const build = process.env.SIVRA_BUILD_DIR ?? join(repo, 'build');
+export const headless = join(build, 'bin/sivra-headless');
+export const fakeRuntimeDir = join(build, 'tests/ndi/fake_ndi_runtime');
+export const PAGE_PORT = 3000;
+
+/** Why the native pieces are missing, or null when they are there. */
+export function missingNativeBuild() {
+  if (!existsSync(headless)) return `no ${headless}: build first (bash scripts/build.sh)`;
+  if (!existsSync(join(fakeRuntimeDir, 'libndi.so.6'))) return `no stand-in NDI runtime in ${fakeRuntimeDir}`;
+  return null;
+}
+
+export function buildPages(outDir) {
+  execFileSync('npx', ['vite', 'build', '--config', 'tests/e2e/harness.config.ts'], {
+    cwd: web,
+    stdio: 'inherit',
+    env: { ...process.env, HARNESS_OUT_DIR: outDir },
+  });
+}
+
+export async function startFrameServer() {
+  const dir = mkdtempSync(join(tmpdir(), 'sivra-ndi-e2e-'));
+  const frameFile = join(dir, 'frame.bin');
+  const child = spawn(headless, [], {
+    cwd: dir,
+    env: { ...process.env, NDI_RUNTIME_DIR_V6: fakeRuntimeDir, FAKE_NDI_FRAME_FILE: frameFile, XDG_DATA_HOME: join(dir, 'data') },
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  const lines = [];
+  const waiters = [];
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    lines.push(line);
+    for (const w of [...waiters]) w(line);
+  });
+  const answer = (id) =>
+    new Promise((done, fail) => {
+      const timer = setTimeout(() => fail(new Error(`no answer ${id}; output:\n${lines.join('\n')}`)), 10_000);
+      const w = (line) => {
+        if (!line.startsWith(`{"id":${id},`)) return;
+        clearTimeout(timer);
+        waiters.splice(waiters.indexOf(w), 1);
+        done(JSON.parse(line));
+      };
+      waiters.push(w);
+    });
+  const pending = answer(1);
+  child.stdin.write(JSON.stringify({ id: 1, cmd: 'start_ndi_server', args: {} }) + '\n');
+  const started = await pending;
+  if (!('ok' in started)) throw new Error(`start_ndi_server: ${JSON.stringify(started)}`);
+  return {
+    frameFile,
+    lines,
+    async close() {
+      child.stdin.end();
+      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.woff2': 'font/woff2', '.png': 'image/png' };
+
+/** Serves /__harness/ from the test pages, / from the built front end, and /ndi-frame. */
+export function servePages({ pages, dist, frameFile }) {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (path === '/ndi-frame') {
+      if (!existsSync(frameFile)) return void res.writeHead(404).end();
+      const body = readFileSync(frameFile);
+      return void res.writeHead(200, { 'content-type': 'application/octet-stream', 'cache-control': 'no-store' }).end(body);
+    }
+    const [prefix, dir] = path.startsWith('/__harness/') ? ['/__harness/', pages] : ['/', dist];
+    const file = normalize(join(dir, path.slice(prefix.length)));
+    if (!file.startsWith(resolve(dir))) return void res.writeHead(403).end();
+    try {
+      const size = statSync(file).size;
+      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'content-length': size, 'cache-control': 'no-store' });
+      createReadStream(file).pipe(res);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(PAGE_PORT, '127.0.0.1', () =>
+      done({ url: `http://127.0.0.1:${PAGE_PORT}`, close: () => new Promise((r) => server.close(r)) }),
+    );
+  });
+}
