@@ -2,8 +2,9 @@
 """The video outputs inside the real application (WebKitGTK under X), with the stand-in NDI runtime.
 
 Builds the test pages and shows the outputs page (web/tests/e2e/harness/outputs.html) in
-build/bin/tavrilume-sivra through SIVRA_PAGE_URL, served on 127.0.0.1:3000 (an origin the frame
-server lets in) together with the built front end (dist/), whose hud.html gets a probe script.
+build/bin/tavrilume-sivra through SIVRA_PAGE_URL, served on 127.0.0.1:3000 (the development
+server's origin, which the frame server lets in in development mode) together with the built
+front end (dist/), whose hud.html gets a probe script.
 The page runs two scenarios and posts their results:
 
   frames: the output client starts the application's own frame server, captures a fixed WebGL
@@ -158,7 +159,7 @@ def hud_window():
 
 
 def run_app(app, work, url, frame_file):
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), SIVRA_PAGE_URL=url,
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), SIVRA_PAGE_URL=url, SIVRA_DEV_SERVER="1",
                NDI_RUNTIME_DIR_V6=os.path.join(os.path.dirname(os.path.dirname(app)), "tests", "ndi", "fake_ndi_runtime"),
                FAKE_NDI_FRAME_FILE=frame_file)
     log_path = os.path.join(work, "app.log")

@@ -1,7 +1,8 @@
 // The NDI side of the output tests: sivra-headless running the frame server on its fixed port
 // (ws://localhost:9900) with the stand-in NDI runtime, which writes the newest frame it was
-// handed to a file; and a loopback server on port 3000 (an origin the frame server lets in)
-// for the test pages, the built front end and GET /ndi-frame, that file.
+// handed to a file; and a loopback server on port 3000 (the development server's origin, which
+// the frame server lets in in development mode) for the test pages, the built front end and
+// GET /ndi-frame, that file.
 import { spawn, execFileSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -36,7 +37,7 @@ export async function startFrameServer() {
   const frameFile = join(dir, 'frame.bin');
   const child = spawn(headless, [], {
     cwd: dir,
-    env: { ...process.env, NDI_RUNTIME_DIR_V6: fakeRuntimeDir, FAKE_NDI_FRAME_FILE: frameFile, XDG_DATA_HOME: join(dir, 'data') },
+    env: { ...process.env, SIVRA_DEV_SERVER: '1', NDI_RUNTIME_DIR_V6: fakeRuntimeDir, FAKE_NDI_FRAME_FILE: frameFile, XDG_DATA_HOME: join(dir, 'data') },
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   const lines = [];
