@@ -83,7 +83,9 @@ float OnsetTempo::onset_strength(std::span<const float> mag) {
     const float floor = std::max(kFloor, loudest * kRange);
     float flux = 0.0f;
     for (std::size_t b = 0; b < kBands; ++b) {
-        const float level = std::log(std::max(bands_[b], floor) / floor);
+        // Magnitudes near the float limit square to infinity: such a band reads as the floor
+        // rather than put a NaN into six seconds of history.
+        const float level = std::isfinite(floor) ? std::log(std::max(bands_[b], floor) / floor) : 0.0f;
         if (have_prev_) flux += std::max(level - prev_bands_[b] - kMinRise, 0.0f);
         prev_bands_[b] = level;
     }

@@ -1,5 +1,6 @@
-// The tempo of steady click tracks (onsets only: clicks never lock as kicks) through the
-// capture cycle, for the cycle sizes live capture produces.
+// The tempo of steady tracks through the capture cycle, for the cycle sizes live capture
+// produces: click tracks and a rendered pop song, neither of which the kick lock holds, so the
+// tempo is the onsets' alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "audio/sliding_analysis.hpp"
 #include "audio_analyzer/audio_analyzer.hpp"
 #include "kick_pattern.hpp"
+#include "rendered_songs.hpp"
 
 using sivra::audio::SlidingAnalysis;
 using sivra::audio_analyzer::AudioAnalyzer;
@@ -71,23 +73,35 @@ std::function<std::size_t()> pulse_deliveries() {
 } // namespace
 
 TEST(FragmentPatternTempo, SteadyTrackKeepsItsTempoWhateverTheFragmentSizes) {
-    constexpr double kBpm = 128.0;
-    const auto audio = sivra::testing::click_pattern(kBpm, 30.0, 0.05);
-    struct Case {
+    struct Track {
         std::string name;
-        std::function<std::size_t()> cycles;
+        double bpm;
+        std::vector<float> audio;
+        float settled_ms;
     };
-    const std::vector<Case> cases = {
-        {"uniform 768-sample steps", uniform(768)},
-        {"alternating 720/840", alternating(720, 840)},
-        {"120-frame deliveries polled every 16 ms", pulse_deliveries()},
+    const std::vector<Track> tracks = {
+        {"128 BPM clicks", 128.0, sivra::testing::click_pattern(128.0, 30.0, 0.05), 10000.0f},
+        {"pop song", 100.0, sivra::testing::rendered_song_audio("pop"), 7000.0f},
     };
-    for (const auto& c : cases) {
-        const auto r = run(audio, c.cycles, 10000.0f);
-        EXPECT_FALSE(r.ever_locked) << c.name;
-        EXPECT_GT(r.last_ms, 29000.0f) << c.name;
-        EXPECT_NEAR(r.lowest, kBpm, kBpm * 0.005) << c.name;
-        EXPECT_NEAR(r.highest, kBpm, kBpm * 0.005) << c.name;
+    struct Pattern {
+        std::string name;
+        std::function<std::function<std::size_t()>()> cycles;
+    };
+    const std::vector<Pattern> patterns = {
+        {"uniform 768-sample steps", [] { return uniform(768); }},
+        {"alternating 720/840", [] { return alternating(720, 840); }},
+        {"120-frame deliveries polled every 16 ms", [] { return pulse_deliveries(); }},
+    };
+    for (const auto& track : tracks) {
+        ASSERT_GE(track.audio.size(), 48000u * 10) << track.name;
+        for (const auto& pattern : patterns) {
+            const auto r = run(track.audio, pattern.cycles(), track.settled_ms);
+            const std::string what = track.name + ", " + pattern.name;
+            EXPECT_FALSE(r.ever_locked) << what;
+            EXPECT_GT(r.last_ms, static_cast<float>(track.audio.size()) / 48.0f - 100.0f) << what;
+            EXPECT_NEAR(r.lowest, track.bpm, track.bpm * 0.005) << what;
+            EXPECT_NEAR(r.highest, track.bpm, track.bpm * 0.005) << what;
+        }
     }
 }
 

@@ -4,49 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <string>
 #include <vector>
-
-#include <sndfile.h>
 
 #include "audio/sliding_analysis.hpp"
 #include "audio_analyzer/audio_analyzer.hpp"
+#include "rendered_songs.hpp"
 
 using sivra::audio::SlidingAnalysis;
 using sivra::audio_analyzer::AudioAnalyzer;
 
 namespace {
-
-struct Song {
-    std::string name;
-    double bpm;
-};
-
-std::vector<Song> rendered_songs() {
-    std::ifstream list(std::string(SIVRA_TEST_SONGS) + "/songs.txt");
-    std::vector<Song> songs;
-    Song s;
-    while (list >> s.name >> s.bpm) songs.push_back(s);
-    return songs;
-}
-
-std::vector<float> read_mono(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return {};
-    std::vector<float> frames(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    const auto got = static_cast<std::size_t>(sf_readf_float(file, frames.data(), info.frames));
-    sf_close(file);
-    std::vector<float> mono(got);
-    const auto channels = static_cast<std::size_t>(info.channels);
-    for (std::size_t f = 0; f < got; ++f) {
-        float sum = 0.0f;
-        for (std::size_t c = 0; c < channels; ++c) sum += frames[f * channels + c];
-        mono[f] = sum / static_cast<float>(channels);
-    }
-    return mono;
-}
 
 // Right is within 4 % of the tempo, its double or its half.
 bool right(float estimate, double bpm) {
@@ -58,10 +25,10 @@ bool right(float estimate, double bpm) {
 } // namespace
 
 TEST(SongTempo, FinalTempoOfEachRenderedSongIsRight) {
-    const auto songs = rendered_songs();
+    const auto songs = sivra::testing::rendered_songs();
     ASSERT_GE(songs.size(), 6u) << "no rendered songs in " << SIVRA_TEST_SONGS;
     for (const auto& song : songs) {
-        const auto audio = read_mono(std::string(SIVRA_TEST_SONGS) + "/" + song.name + ".wav");
+        const auto audio = sivra::testing::rendered_song_audio(song.name);
         ASSERT_GE(audio.size(), 48000u * 10) << song.name;
         AudioAnalyzer a;
         SlidingAnalysis sliding(a, 768);
@@ -70,4 +37,28 @@ TEST(SongTempo, FinalTempoOfEachRenderedSongIsRight) {
             if (const auto r = sliding.cycle({audio.data() + i, 768})) bpm = r->bpm;
         EXPECT_TRUE(right(bpm, song.bpm)) << song.name << ": " << bpm << " for " << song.bpm;
     }
+}
+
+TEST(SongTempo, TheNextTrackIsFollowed) {
+    // A mix from hip-hop at 92 to rock at 160: the history forgets the first track within
+    // its six seconds, and the new tempo is taken at once rather than crept towards.
+    auto audio = sivra::testing::rendered_song_audio("hip_hop");
+    const auto next = sivra::testing::rendered_song_audio("rock");
+    ASSERT_GE(audio.size(), 48000u * 10);
+    ASSERT_GE(next.size(), 48000u * 10);
+    const float switch_ms = static_cast<float>(audio.size()) / 48.0f;
+    audio.insert(audio.end(), next.begin(), next.end());
+    AudioAnalyzer a;
+    SlidingAnalysis sliding(a, 768);
+    float before_switch = 0.0f;
+    std::vector<float> after; // tempo at each second after the switch
+    for (std::size_t i = 0; i + 768 <= audio.size(); i += 768) {
+        const auto r = sliding.cycle({audio.data() + i, 768});
+        if (!r) continue;
+        if (r->now_ms < switch_ms) before_switch = r->bpm;
+        else if (r->now_ms - switch_ms >= 1000.0f * static_cast<float>(after.size() + 1)) after.push_back(r->bpm);
+    }
+    EXPECT_TRUE(right(before_switch, 92.0)) << before_switch;
+    ASSERT_GE(after.size(), 10u);
+    for (std::size_t s = 8; s < after.size(); ++s) EXPECT_TRUE(right(after[s], 160.0)) << after[s] << " at " << s + 1 << " s";
 }
