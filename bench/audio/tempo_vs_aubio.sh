@@ -16,6 +16,7 @@ ANALYZE=$BUILD/bin/sivra-analyze
 SONGS="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/audio_analyzer/songs/render_song.py"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+sox() { command sox -R "$@"; } # seeded noise and dither: the same loops on every run
 
 verdict() { # verdict ESTIMATE TRUTH
     awk -v e="$1" -v t="$2" 'BEGIN {
