@@ -92,6 +92,19 @@ function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
       window.__decoderResets++;
       return reset.call(this);
     };
+    // Which way decoded pictures leave the player: plane copies, or drawing onto its canvas.
+    window.__frameCopies = 0;
+    window.__frameDraws = 0;
+    const copyTo = VideoFrame.prototype.copyTo;
+    VideoFrame.prototype.copyTo = function (...args) {
+      window.__frameCopies++;
+      return copyTo.apply(this, args);
+    };
+    const drawImage = CanvasRenderingContext2D.prototype.drawImage;
+    CanvasRenderingContext2D.prototype.drawImage = function (image, ...rest) {
+      if (image instanceof VideoFrame) window.__frameDraws++;
+      return drawImage.call(this, image, ...rest);
+    };
   }
   if (!withHost) return;
   const fakeResources = '/fake-resources';

@@ -28,6 +28,10 @@ test('the WebCodecs player shows the default clip, moves on with time and loops'
   const later = await sampleRegion(page, CENTRE);
   assert.ok(early.litFraction > 0.5, `video region is dark: ${early.litFraction}`);
   assert.ok(thumbDistance(early, later) > 4, `the picture did not change: ${thumbDistance(early, later)}`);
+  // The clip decodes to I420: its pictures reach the screen as plane copies, never drawn
+  // (frames run in bursts here, so one copy per burst or so finishes).
+  const paths = await page.evaluate(() => ({ copies: window.__frameCopies, draws: window.__frameDraws }));
+  assert.ok(paths.copies > 5 && paths.draws === 0, `pictures copied ${paths.copies}, drawn ${paths.draws}`);
 
   await frames(page, 150); // past the end of the 3 s clip
   const chunks = await page.evaluate(() => window.__decodedChunks);
