@@ -95,7 +95,7 @@ export class PlaneCopier {
   private width = 0;
   private height = 0;
   private layout: PlaneLayout[] = [];
-  private copyLayout: { offset: number; stride: number }[] = [];
+  private copyOptions: { layout: { offset: number; stride: number }[] } = { layout: [] };
   private busy = false;
   private waiting: CopyableFrame | null = null;
   private disposed = false;
@@ -139,7 +139,7 @@ export class PlaneCopier {
       this.width = width;
       this.height = height;
       this.layout = planeLayout(format, width, height);
-      this.copyLayout = this.layout.map(({ offset, stride }) => ({ offset, stride }));
+      this.copyOptions = { layout: this.layout.map(({ offset, stride }) => ({ offset, stride })) };
       this.slots[0] = null;
       this.slots[1] = null;
       this.publishedSlot = -1;
@@ -149,7 +149,7 @@ export class PlaneCopier {
     const cs = frame.colorSpace;
     let copying: Promise<unknown>;
     try {
-      copying = frame.copyTo(slot.data, { layout: this.copyLayout });
+      copying = frame.copyTo(slot.data, this.copyOptions);
     } catch (e) {
       copying = Promise.reject(e);
     }
