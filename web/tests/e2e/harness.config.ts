@@ -21,6 +21,7 @@ export default defineConfig({
         videoPlanes: resolve(web, 'tests/e2e/harness/video-planes.html'),
         videoElementLoop: resolve(web, 'tests/e2e/harness/video-element-loop.html'),
         outputs: resolve(web, 'tests/e2e/harness/outputs.html'),
+        shaderProbe: resolve(web, 'tests/e2e/harness/shader-probe.html'),
       },
     },
   },

@@ -17,7 +17,7 @@ async function probe() {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${server.url}/tests/e2e/shader-probe.html`);
+  await page.goto(`${server.url}/tests/e2e/harness/shader-probe.html`);
   await page.waitForFunction(() => window.__probeReport !== undefined, null, { timeout: 60_000, polling: 100 });
   const report = await page.evaluate(() => window.__probeReport);
   await page.close();

@@ -17,7 +17,7 @@ import {
   WebGLRenderer,
   type ShaderMaterial,
 } from 'three';
-import { registeredMaterials } from '../../../visuals/materials/registry';
+import { registeredMaterials } from '../../../../visuals/materials/registry';
 import { pixelCases, type PixelCase } from './cases';
 
 export interface CompileResult {
@@ -87,10 +87,10 @@ function drawable(kind: PixelCase['kind'], material: ShaderMaterial, attributes:
   return new Mesh(new PlaneGeometry(2, 2, kind === 'plane' ? 1 : 32, kind === 'plane' ? 1 : 32), material);
 }
 
-function camera(): OrthographicCamera {
-  // Orthographic, looking down -z from z = 2: every vertex at z = 0 has view depth -2.
-  const cam = new OrthographicCamera(-1, 1, 1, -1, 0.1, 100);
-  cam.position.set(0, 0, 2);
+function camera(z: number): OrthographicCamera {
+  // Orthographic, looking down -z: x and y in -1..1 fill the target whatever the depth.
+  const cam = new OrthographicCamera(-1, 1, 1, -1, 0.1, 200);
+  cam.position.set(0, 0, z);
   cam.lookAt(0, 0, 0);
   cam.updateMatrixWorld();
   return cam;
@@ -108,7 +108,10 @@ function run(): ProbeReport {
     pixels: [],
   };
   const target = new WebGLRenderTarget(SIZE, SIZE, { type: FloatType, format: RGBAFormat, depthBuffer: true });
-  const cam = camera();
+  // Sprites sit 2 in front of the camera (their sizes divide by it); the history surfaces rise
+  // toward the camera by their heights, so they get room.
+  const near = camera(2);
+  const far = camera(60);
 
   for (const [name, Material] of Object.entries(registeredMaterials)) {
     setCurrent(name);
@@ -117,7 +120,7 @@ function run(): ProbeReport {
     const scene = new Scene();
     scene.add(drawable(isPoints ? 'points' : 'plane', material, { aSize: 1, aRandom: 0.5 }));
     renderer.setRenderTarget(target);
-    renderer.render(scene, cam);
+    renderer.render(scene, near);
     renderer.setRenderTarget(null);
     const programs = renderer.info.programs ?? [];
     const linked = programs.length > 0 && programs.every((p) => gl.getProgramParameter(p.program, gl.LINK_STATUS) === true);
@@ -140,7 +143,7 @@ function run(): ProbeReport {
     renderer.setRenderTarget(target);
     renderer.setClearColor(0x000000, 0);
     renderer.clear();
-    renderer.render(scene, cam);
+    renderer.render(scene, c.kind === 'grid' ? far : near);
     renderer.readRenderTargetPixels(target, c.pixel[0], c.pixel[1], 1, 1, out);
     renderer.setRenderTarget(null);
     const want = c.expected(SIZE);

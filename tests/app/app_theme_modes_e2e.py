@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Theme modes in the real application under X with a beat playing into the PulseAudio test sink.
+
+After "Start My Visuals" the digit keys choose themes: 5 the picture theme (mode "image"), 6 the
+terrain theme (mode "floor"). Each must draw its own scene: lit, different from the LED wall and
+from the other, and moving with the music. The screenshots are kept in the folder given with
+--screenshots (CTest gives the test's own output folder).
+
+    app_theme_modes_e2e.py <tavrilume-sivra> <repository root> [--screenshots DIR]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from app_visuals_e2e import (  # noqa: E402
+    CAPTURE_STARTED, TIMEOUT, difference, fail, mean_brightness, red_button_centre, screenshot)
+
+MODES = (("image", "5"), ("floor", "6"))
+
+
+def main():
+    app, repo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shots = sys.argv[sys.argv.index("--screenshots") + 1] if "--screenshots" in sys.argv else None
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset", sys.executable] + sys.argv)
+    if subprocess.run(["bash", os.path.join(repo, "scripts", "start-test-audio.sh")]).returncode == 3:
+        print("SKIP: no PulseAudio installed")
+        return 0
+
+    work = tempfile.mkdtemp(prefix="sivra-app-modes-")
+    # 120 BPM kicks with a noise burst on every off-beat: the spectrum is full across the
+    # range, as music is, so every part of the spectrum floor moves.
+    kick, noise, music = (os.path.join(work, n) for n in ("kicks.wav", "noise.wav", "music.wav"))
+    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", kick, "synth", "0.12", "sine", "150-45",
+                    "fade", "0", "0.12", "0.1", "pad", "0", "0.38", "repeat", "119"], check=True)
+    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", noise, "synth", "0.08", "pinknoise", "fade", "0", "0.08",
+                    "0.07", "vol", "0.6", "pad", "0.25", "0.17", "repeat", "119"], check=True)
+    subprocess.run(["sox", "-m", kick, noise, music], check=True)
+    player = subprocess.Popen(["paplay", "-d", os.environ.get("SIVRA_TEST_SINK", "sivra_test"), music])
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
+    log_path = os.path.join(work, "app.log")
+    log = open(log_path, "w")
+    proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+    names = []
+    try:
+        deadline = time.time() + TIMEOUT
+        centre = None
+        while time.time() < deadline and centre is None:
+            time.sleep(1)
+            centre = red_button_centre(screenshot(os.path.join(work, "start.png")))
+        if centre is None:
+            fail("the start screen with its red button never showed")
+        subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
+        while time.time() < deadline:
+            if any(line in open(log_path, errors="replace").read() for line in CAPTURE_STARTED):
+                break
+            time.sleep(0.2)
+        else:
+            fail("pressing Start My Visuals started no capture; log:\n" + open(log_path).read()[-3000:])
+
+        time.sleep(4)
+        names.append("ledwall.png")
+        seen = {"ledWall": [screenshot(os.path.join(work, "ledwall.png"))]}
+        for mode, key in MODES:
+            subprocess.run(["xdotool", "key", key], check=True)
+            time.sleep(3)  # the picture loads, the history fills
+            seen[mode] = []
+            for i in (1, 2, 3):
+                name = f"{mode}-{i}.png"
+                names.append(name)
+                seen[mode].append(screenshot(os.path.join(work, name)))
+                time.sleep(0.6)
+
+        for mode, _ in MODES:
+            first = seen[mode][0]
+            brightness = mean_brightness(first)
+            moving = max(difference(a, b) for a, b in zip(seen[mode], seen[mode][1:]))
+            from_wall = difference(seen["ledWall"][0], first)
+            print(f"{mode}: brightness {brightness:.1f}, changed from the LED wall {from_wall:.3f}, "
+                  f"moving between shots 0.6 s apart {moving:.3f}", flush=True)
+            if brightness < 8:
+                fail(f'"{mode}" draws (almost) nothing: mean brightness {brightness:.1f}')
+            if from_wall < 0.2:
+                fail(f'selecting "{mode}" left the LED wall on screen')
+            if moving < 0.01:
+                fail(f'"{mode}" does not move with the music')
+        between = difference(seen["image"][0], seen["floor"][0])
+        print(f"image -> floor: {between:.3f} of pixels changed", flush=True)
+        if between < 0.2:
+            fail("the image and floor modes look the same")
+
+        proc.terminate()
+        if proc.wait(timeout=20) != 0:
+            fail(f"the application exited with {proc.returncode}")
+        print("PASS")
+        return 0
+    finally:
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            for name in names:
+                if os.path.exists(os.path.join(work, name)):
+                    shutil.copy(os.path.join(work, name), os.path.join(shots, name))
+        if proc.poll() is None:
+            proc.kill()
+        player.kill()
+        log.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
