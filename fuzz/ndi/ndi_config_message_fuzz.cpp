@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!changes) return 0;
     NdiConfig config;
     apply(*changes, config);
-    // The stored rate never becomes 0 through a message.
+    // The stored rate never becomes 0 through a message, nor the name blank or oversized.
     if (config.frameRate == 0) std::abort();
     if (changes->zero_frame_rate && changes->frameRate) std::abort();
+    if (config.name.empty() || config.name.size() > kMaxSourceNameBytes) std::abort();
+    if (changes->name && (changes->blank_name || changes->oversized_name)) std::abort();
     return 0;
 }

@@ -19,6 +19,12 @@ for target in ndi_frame_message ndi_config_message; do
   mkdir -p "$corpus"
   cp "$here/fuzz/ndi/corpus/$target/"* "$corpus/"
   echo "== fuzz_$target for ${seconds}s"
-  (cd "$work" && "$build/bin/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 "$corpus")
+  limits=(-max_len=65536)
+  # A config text is read as a stream: whatever its nesting, it must stay within a few
+  # megabytes (the server caps config texts at 64 KiB).
+  [ "$target" = ndi_config_message ] && limits=(-max_len=70000 -rss_limit_mb=2048 -malloc_limit_mb=16
+                                                -dict="$here/fuzz/ndi/ndi_config_message.dict")
+  (cd "$work" && "$build/bin/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" -timeout=10 \
+    -print_final_stats=1 "$corpus")
 done
 echo "fuzzing finished without findings"

@@ -136,6 +136,20 @@ std::optional<FoundBridge> find_bridge(const std::string& base_name) {
     return std::nullopt;
 }
 
+// Names the folders this build looked in, so that a user knows where the script belongs.
+static std::string bridge_not_found_text(const char* name, const std::string& base_name) {
+    const auto packaged = packaged_bridges_dir();
+    std::string text = fmt::format("{} bridge not found (looked for {}.cjs in {}", name, base_name,
+                                   packaged ? packaged->string() + "/" : std::string("the installed bridges folder"));
+    if (auto root = find_project_root())
+        text += fmt::format(" and for {}.ts in {}/)", base_name, root->string());
+    else
+        text += fmt::format("; no project folder with a package.json above {})",
+                            platform::executable_path() ? platform::executable_path()->parent_path().string() + "/"
+                                                        : std::string("the executable"));
+    return text;
+}
+
 std::optional<fs::path> find_node() {
     for (const char* candidate : {"/opt/homebrew/bin/node", "/usr/local/bin/node", "/usr/bin/node"}) {
         if (path_exists(candidate)) {
@@ -163,7 +177,7 @@ Outcome spawn_cdj_bridge() {
         }
         auto found = find_bridge("cdj-bridge");
         if (!found) {
-            out = {false, "CDJ bridge not found (check Resources/bridges/ or project root)"};
+            out = {false, bridge_not_found_text("CDJ", "cdj-bridge")};
             return;
         }
         log::info(kLogTarget, "[Bridge] CDJ bridge location: {} (bundled: {})", quoted_path(found->path),

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "main/bounded_json.hpp"
 #include "main/dispatcher.hpp"
 #include "main/lifecycle.hpp"
 
@@ -59,7 +60,15 @@ void HeadlessHost::quit() {
 
 void HeadlessHost::handle_line(const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-    nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
+    main::BoundedJson parsed = main::parse_bounded_json(line);
+    if (parsed.too_deep) {
+        std::string id = "null";
+        if (parsed.value.is_object())
+            if (auto it = parsed.value.find("id"); it != parsed.value.end() && it->is_primitive()) id = it->dump();
+        write_line(R"({"id":)" + id + R"(,"err":)" + nlohmann::json(main::too_deep_message()).dump() + "}");
+        return;
+    }
+    nlohmann::json request = std::move(parsed.value);
     if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
         write_line(R"({"id":null,"err":"request must be a JSON object with a string \"cmd\""})");
         return;

@@ -55,22 +55,35 @@ void OscBridgeState::target_changed() {
     ++target_generation_;
     target_.reset();
     resolve_wanted_ = false;
+    lookup_in_flight_ = false; // an answer for the old target is ignored when it comes
+    last_lookup_.reset();
     boost::system::error_code ec;
     const auto numeric = asio::ip::make_address_v4(osc_ip, ec);
+    lookup_by_name_ = static_cast<bool>(ec);
     if (!ec)
         target_ = udp::endpoint(numeric, osc_port);
     else
         resolve_wanted_ = true;
 }
 
+void OscBridgeState::retry_lookup() {
+    if (lookup_by_name_ && !target_ && !lookup_in_flight_) resolve_wanted_ = true;
+}
+
 std::optional<ResolveRequest> OscBridgeState::take_resolve_request() {
-    if (!resolve_wanted_) return std::nullopt;
+    const TimePoint at = now();
+    const bool due = lookup_by_name_ && !target_ && !lookup_in_flight_ && last_lookup_ &&
+                     at - *last_lookup_ >= kLookupRetryInterval;
+    if (!resolve_wanted_ && !due) return std::nullopt;
     resolve_wanted_ = false;
+    lookup_in_flight_ = true;
+    last_lookup_ = at;
     return ResolveRequest{osc_ip, osc_port, target_generation_};
 }
 
 void OscBridgeState::adopt_resolved(std::uint64_t generation, std::optional<udp::endpoint> endpoint) {
     if (generation != target_generation_) return;
+    lookup_in_flight_ = false;
     target_ = std::move(endpoint);
 }
 

@@ -77,6 +77,11 @@ public:
     // taken at once; a name waits for take_resolve_request() and adopt_resolved(). Until an
     // address is known, sends are dropped.
     void target_changed();
+    // A name that did not resolve (the controller may have been switched on since) is asked
+    // for again: at once when a config arrives (retry_lookup), and at most every
+    // kLookupRetryInterval when the rules ask while energy flows. One look-up at a time.
+    static constexpr std::chrono::seconds kLookupRetryInterval{5};
+    void retry_lookup();
     std::optional<ResolveRequest> take_resolve_request();
     // Stores the outcome of a resolution unless the target has changed since it was asked for.
     void adopt_resolved(std::uint64_t generation, std::optional<boost::asio::ip::udp::endpoint> endpoint);
@@ -94,6 +99,9 @@ private:
     std::optional<boost::asio::ip::udp::endpoint> target_;
     std::uint64_t target_generation_ = 0;
     bool resolve_wanted_ = false;
+    bool lookup_by_name_ = false;  // the target is a name, not a numeric address
+    bool lookup_in_flight_ = false;
+    std::optional<TimePoint> last_lookup_;
 };
 
 } // namespace sivra::osc_bridge

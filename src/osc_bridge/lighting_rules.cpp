@@ -98,6 +98,8 @@ void apply_config(OscBridgeState& s, const IncomingMessage::Config& c) {
         s.socket.reset();
         s.target_changed();
         s.bind_socket();
+    } else {
+        s.retry_lookup(); // the same target again: a name that did not resolve may now
     }
     // The next energy message sends its zone's cue again, so new cues take effect.
     s.zone = EnergyZone::None;

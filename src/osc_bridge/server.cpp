@@ -121,12 +121,11 @@ std::optional<ResolveRequest> handle_text(SharedBridgeState& state, const std::s
     }
     std::optional<ResolveRequest> lookup;
     state.with([&](OscBridgeState& s) {
-        if (const auto* energy = std::get_if<IncomingMessage::Energy>(&parsed.message->body)) {
+        if (const auto* energy = std::get_if<IncomingMessage::Energy>(&parsed.message->body))
             process_energy(s, energy->energy, energy->bass, energy->mid, energy->high);
-        } else {
+        else
             apply_config(s, std::get<IncomingMessage::Config>(parsed.message->body));
-            lookup = s.take_resolve_request();
-        }
+        lookup = s.take_resolve_request(); // a first look-up, or a retry that is due
     });
     return lookup;
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/bounded_json.hpp"
 #include "platform/log.hpp"
 #include "shell/host_operations.hpp"
 #include "shell/operation_gate.hpp"
@@ -35,7 +36,8 @@ std::optional<std::string> gate(ShellApp& app, WebWindow& window, std::string_vi
 } // namespace
 
 void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& message) {
-    nlohmann::json request = nlohmann::json::parse(message, nullptr, false);
+    main::BoundedJson parsed = main::parse_bounded_json(message);
+    nlohmann::json request = std::move(parsed.value);
     if (request.is_discarded() || !request.is_object() || !request.contains("id") ||
         !request["id"].is_number_integer()) {
         log::warn("tavrilume_sivra::shell", "[Shell] Ignored a malformed bridge request from window '{}'", window.label());
@@ -43,6 +45,10 @@ void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& 
     }
     const std::int64_t id = request["id"].get<std::int64_t>();
     auto reply = reply_channel(app, window, id);
+    if (parsed.too_deep) {
+        reply(CommandAnswer::error(main::too_deep_message()));
+        return;
+    }
     auto text = [&](const char* key) -> std::string {
         auto it = request.find(key);
         return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -96,8 +102,14 @@ void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& 
             // nothing but one JSON value.
             std::string payload = text("payload");
             if (payload.empty()) payload = "null";
-            if (!nlohmann::json::accept(payload)) {
+            const main::BoundedJson checked = main::parse_bounded_json(payload);
+            if (checked.value.is_discarded()) {
                 reply(CommandAnswer::error("event payload is not valid JSON"));
+                return;
+            }
+            if (checked.too_deep) {
+                reply(CommandAnswer::error("event payload is nested deeper than " +
+                                           std::to_string(main::kMaxRequestDepth) + " levels"));
                 return;
             }
             app.emit_all(event, std::move(payload));

@@ -1,6 +1,7 @@
 #include "shell/byte_range.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 namespace sivra::shell {
@@ -12,11 +13,15 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// A decimal position; one too large for 64 bits lies past the end of any file, so it reads
+// as the largest value rather than as malformed (which would serve the whole file).
 std::optional<std::uint64_t> number(std::string_view s) {
     if (s.empty()) return std::nullopt;
     std::uint64_t v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    if (end != s.data() + s.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) return UINT64_MAX;
+    if (ec != std::errc{}) return std::nullopt;
     return v;
 }
 

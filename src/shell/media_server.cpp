@@ -25,12 +25,12 @@ namespace {
 struct Job {
     std::function<HttpReply()> serve;
     HttpReply reply;
-    GBytes* body = nullptr;
+    ReplyBody body;
 };
 
 void free_job(gpointer data) {
     auto* job = static_cast<Job*>(data);
-    if (job->body) g_bytes_unref(job->body);
+    if (job->body.memory) g_bytes_unref(job->body.memory);
     delete job;
 }
 
@@ -45,6 +45,24 @@ void run_job(GTask* task, gpointer, gpointer data, GCancellable*) {
     g_task_return_boolean(task, TRUE);
 }
 
+// A file body goes out a piece at a time: the next piece is read when the last one has been
+// written, so a large video is never held in memory. A file cut short ends the body early.
+constexpr std::size_t kFilePiece = 256 * 1024;
+
+void append_file_piece(SoupServerMessage* msg, FileRange* range) {
+    SoupMessageBody* out = soup_server_message_get_response_body(msg);
+    auto* piece = static_cast<char*>(g_malloc(kFilePiece));
+    const std::size_t n = range->read(piece, kFilePiece);
+    if (n == 0) {
+        g_free(piece);
+        soup_message_body_complete(out);
+        return;
+    }
+    soup_message_body_append_take(out, reinterpret_cast<guchar*>(piece), n);
+}
+
+void on_wrote_chunk(SoupServerMessage* msg, gpointer range) { append_file_piece(msg, static_cast<FileRange*>(range)); }
+
 void finish_job(GObject*, GAsyncResult* result, gpointer msg_ptr) {
     auto* msg = static_cast<SoupServerMessage*>(msg_ptr);
     auto* job = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
@@ -56,9 +74,38 @@ void finish_job(GObject*, GAsyncResult* result, gpointer msg_ptr) {
     soup_message_headers_replace(headers, "Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length");
     soup_message_headers_replace(headers, "Cache-Control", "no-cache");
     for (const auto& [k, v] : r.headers) soup_message_headers_replace(headers, k.c_str(), v.c_str());
-    soup_message_body_append_bytes(soup_server_message_get_response_body(msg), job->body);
+    SoupMessageBody* out = soup_server_message_get_response_body(msg);
+    if (job->body.file) {
+        soup_message_headers_set_content_length(headers, static_cast<goffset>(job->body.length));
+        soup_message_body_set_accumulate(out, FALSE);
+        auto* range = new FileRange(std::move(*job->body.file));
+        g_object_set_data_full(G_OBJECT(msg), "sivra-file-range", range,
+                               [](gpointer p) { delete static_cast<FileRange*>(p); });
+        g_signal_connect(msg, "wrote-chunk", G_CALLBACK(on_wrote_chunk), range);
+        append_file_piece(msg, range);
+    } else if (g_bytes_get_size(job->body.memory) > 0) {
+        soup_message_body_append_bytes(out, job->body.memory);
+    }
     soup_server_message_unpause(msg);
     g_object_unref(msg);
+}
+
+// The request path in the form the routes decode once. libsoup 3 hands the server the path
+// already decoded (whatever the URI's flags say), so its '%' signs are literal: they are
+// written back as "%25", and a file named "pct%41.mp4" is not read as "pctA.mp4" nor
+// "100%.mp4" taken for a malformed path.
+std::string routed_path(GUri* uri) {
+    const char* raw = g_uri_get_path(uri);
+    const std::string path = raw ? raw : "";
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '%')
+            out += "%25";
+        else
+            out += c;
+    }
+    return out;
 }
 
 void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
@@ -68,8 +115,8 @@ void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpoin
         soup_server_message_set_status(msg, 405, nullptr);
         return;
     }
-    const char* raw_path = g_uri_get_path(soup_server_message_get_uri(msg));
-    std::string_view path = raw_path ? raw_path : "";
+    const std::string request_path = routed_path(soup_server_message_get_uri(msg));
+    std::string_view path = request_path;
     const std::string front = "/" + routes->token + "/front";
     const std::string asset = "/" + routes->token + "/asset";
     std::function<HttpReply()> serve;
@@ -91,7 +138,7 @@ void handle(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpoin
     g_object_ref(msg);
     soup_server_message_pause(msg);
     GTask* task = g_task_new(nullptr, nullptr, finish_job, msg);
-    g_task_set_task_data(task, new Job{std::move(serve), {}, nullptr}, free_job);
+    g_task_set_task_data(task, new Job{std::move(serve), {}, {}}, free_job);
     g_task_run_in_thread(task, run_job);
     g_object_unref(task);
 }

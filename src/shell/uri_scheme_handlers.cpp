@@ -8,6 +8,7 @@
 
 #include "platform/log.hpp"
 #include "shell/embedded_front_end.hpp"
+#include "shell/file_range_stream.hpp"
 #include "shell/reply_body.hpp"
 #include "shell/resource_scope.hpp"
 
@@ -39,10 +40,14 @@ void run_job(GTask* task, gpointer, gpointer data, GCancellable*) {
     } catch (const std::exception& e) {
         job->reply = text_reply(500, e.what());
     }
-    GBytes* bytes = take_reply_body(job->reply);
-    job->length = g_bytes_get_size(bytes);
-    job->stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
+    ReplyBody body = take_reply_body(job->reply);
+    job->length = body.length;
+    if (body.memory) {
+        job->stream = g_memory_input_stream_new_from_bytes(body.memory);
+        g_bytes_unref(body.memory);
+    } else {
+        job->stream = file_range_stream_new(std::move(*body.file));
+    }
     g_task_return_boolean(task, TRUE);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "support/headless_process.hpp"
@@ -40,6 +41,21 @@ TEST(HeadlessCommands, AnswersCarryTheCommandsJsonAndErrorTexts) {
         ASSERT_TRUE(answer.contains(c.key)) << c.cmd << " " << answer.dump();
         EXPECT_EQ(answer[c.key], c.value) << c.cmd << " " << c.args.dump();
     }
+    EXPECT_EQ(p.finish(), 0);
+}
+
+TEST(HeadlessCommands, RequestsNestedTooDeepAreRefusedWithAnErrorLine) {
+    HeadlessProcess p;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    p.send_raw(R"({"id":7,"cmd":"get_ndi_status","args":{"x":)" + deep + "}}");
+    p.send_raw(R"({"id":)" + deep + R"(,"cmd":"get_ndi_status"})");
+    const std::string refusal = R"("err":"request is nested deeper than 128 levels"})";
+    EXPECT_TRUE(p.wait_for_text(R"({"id":7,)" + refusal));
+    EXPECT_TRUE(p.wait_for_text(R"({"id":null,)" + refusal));
+    // Nesting within the limit still reaches the command, and the process is still there.
+    const std::string fine = std::string(100, '[') + std::string(100, ']');
+    EXPECT_EQ(p.call("set_beat_sensitivity", json::parse(R"({"sensitivity":)" + fine + "}"))["err"],
+              "invalid args `sensitivity` for command `set_beat_sensitivity`: invalid type: sequence, expected f32");
     EXPECT_EQ(p.finish(), 0);
 }
 
@@ -91,8 +107,13 @@ TEST(HeadlessStartup, LogsTheStartUpLinesInFormatToStdoutAndTheLogFile) {
     EXPECT_EQ(messages[0], "[tavrilume_sivra][INFO] Tavrilume-Sivra starting up...");
     EXPECT_EQ(messages[1], "[tavrilume_sivra][INFO] [Startup] Starting CDJ Bridge...");
     // No bridge script anywhere near a fresh temp folder: a warning, and start-up goes on.
-    auto warn = std::find(messages.begin(), messages.end(),
-                          "[tavrilume_sivra][WARN] [Startup] CDJ Bridge: CDJ bridge not found (check Resources/bridges/ or project root)");
+    // The warning names the folders this build looks in.
+    const std::filesystem::path exe_dir = std::filesystem::path(SIVRA_HEADLESS_PATH).parent_path();
+    const std::string not_found = "[tavrilume_sivra][WARN] [Startup] CDJ Bridge: CDJ bridge not found (looked for "
+                                  "cdj-bridge.cjs in " +
+                                  (exe_dir.parent_path() / "share" / "tavrilume-sivra" / "bridges").string() + "/";
+    auto warn = std::find_if(messages.begin(), messages.end(),
+                             [&](const std::string& m) { return m.rfind(not_found, 0) == 0; });
     ASSERT_NE(warn, messages.end());
     EXPECT_EQ(*(warn + 1), "[tavrilume_sivra][INFO] [Startup] OSC Bridge available (user-enabled via settings)");
 

@@ -296,6 +296,41 @@ TEST_F(LightingRules, ANamedTargetIsLookedUpOutsideTheRulesAndAStaleAnswerIsIgno
     EXPECT_EQ(state->target_endpoint()->address().to_string(), "10.0.0.9");
 }
 
+TEST_F(LightingRules, AFailedLookUpIsRetriedWhenAConfigArrivesAndWhileEnergyFlows) {
+    IncomingMessage::Config named;
+    named.osc_ip = "desk.local";
+    at(0);
+    apply_config(*state, named);
+    const auto first = state->take_resolve_request();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(state->take_resolve_request().has_value()) << "one look-up at a time";
+    state->adopt_resolved(first->generation, std::nullopt); // the desk is still off
+
+    // Energy alone asks again only once the retry interval has passed.
+    energy_at(1000, 60);
+    EXPECT_FALSE(state->take_resolve_request().has_value());
+    // The same config again: asked at once.
+    apply_config(*state, named);
+    const auto second = state->take_resolve_request();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->host, "desk.local");
+    state->adopt_resolved(second->generation, std::nullopt);
+    energy_at(5900, 60);
+    EXPECT_FALSE(state->take_resolve_request().has_value());
+    energy_at(6000, 60);
+    const auto third = state->take_resolve_request();
+    ASSERT_TRUE(third.has_value()) << "due five seconds after the last look-up";
+
+    // Switched on at last: the answer is taken and nothing more is asked.
+    const boost::asio::ip::udp::endpoint desk(boost::asio::ip::make_address_v4("10.2.2.2"), 7672);
+    state->adopt_resolved(third->generation, desk);
+    ASSERT_TRUE(state->target_endpoint().has_value());
+    EXPECT_EQ(state->target_endpoint()->address().to_string(), "10.2.2.2");
+    energy_at(20000, 60);
+    apply_config(*state, named);
+    EXPECT_FALSE(state->take_resolve_request().has_value());
+}
+
 TEST_F(LightingRules, CueWithoutArgumentIsSentWithoutArgument) {
     IncomingMessage::Config config;
     config.cue_mid = CueConfig{"/scene/mid", std::nullopt};

@@ -75,6 +75,17 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     await report('assetDotDot', await settle(get(res + '/../secret.txt')));
     await report('assetLinkOut', await settle(get(res + '/escape-link.txt')));
 
+    // A request nested deeper than any request needs gets an answer, and the host stays up.
+    const receiver = window.__SIVRA_HOST_RECEIVER__;
+    const deepAnswer = new Promise(resolve => {
+      const answer = receiver.answer;
+      receiver.answer = (id, ok, value) => id === 900001 ? resolve({ok, value}) : answer(id, ok, value);
+    });
+    window.webkit.messageHandlers.sivra.postMessage('{"id":900001,"kind":"invoke","cmd":"get_ndi_status","args":{"x":' +
+        '['.repeat(100000) + ']'.repeat(100000) + '}}');
+    await report('deepRequest', await settle(within(deepAnswer, 5000)));
+    await report('deepPayload', await settle(host.emit('e2e-deep', JSON.parse('['.repeat(200) + ']'.repeat(200)))));
+
     let hudReady, created = [], failed = [];
     const ready = new Promise(r => { hudReady = r; });
     await host.listen('hud-ready', p => hudReady(p));
@@ -418,6 +429,10 @@ def scenario_bridge(exe, root, f, server):
     f.equal(values.get("assetLinkIn"), {"ok": {"status": 200, "text": "0123456789", "range": None}}, "asset: inner link")
     f.equal((values.get("assetDotDot") or {}).get("ok", {}).get("status"), 403, "asset: ../ refused")
     f.equal((values.get("assetLinkOut") or {}).get("ok", {}).get("status"), 403, "asset: symlink escape refused")
+    f.equal(values.get("deepRequest"), {"ok": {"ok": False, "value": "request is nested deeper than 128 levels"}},
+            "bridge: a request nested too deep is refused with an answer")
+    f.equal(values.get("deepPayload"), {"err": "event payload is nested deeper than 128 levels"},
+            "bridge: an event payload nested too deep is refused")
     f.equal(values.get("createHud"), {"ok": None}, "windows: create hud answers null")
     f.equal(values.get("hudReady"), {"ok": {"from": "hud"}}, "windows: hud emits to main")
     f.equal(values.get("hud.label"), "hud", "windows: hud label")

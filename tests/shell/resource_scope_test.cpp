@@ -100,29 +100,46 @@ TEST_F(ResourceScope, ServesFilesInsideAndRefusesTheRest) {
     EXPECT_EQ(serve_resource_file(res_, "/%00", "").status, 400);
 }
 
+namespace {
+std::string read_all(FileRange& range) {
+    std::string out;
+    char piece[3];
+    while (std::size_t n = range.read(piece, sizeof piece)) out.append(piece, n);
+    return out;
+}
+} // namespace
+
 TEST_F(ResourceScope, RepliesBecomeTheRequestedBytes) {
     write(res_ / "digits.txt", "0123456789");
     auto part = serve_resource_file(res_, url(res_ / "digits.txt"), "bytes=3-6");
-    GBytes* bytes = take_reply_body(part);
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    EXPECT_EQ(std::string(data, size), "3456");
-    g_bytes_unref(bytes);
+    ReplyBody body = take_reply_body(part);
+    ASSERT_TRUE(body.file);
+    EXPECT_EQ(body.length, 4u);
+    EXPECT_EQ(read_all(*body.file), "3456");
 
-    // A file that shrank between the check and the read is not read past its end.
+    // A file that shrinks while it is read ends the body early, with what is still there.
     auto stale = serve_resource_file(res_, url(res_ / "digits.txt"), "bytes=5-9");
-    write(res_ / "digits.txt", "01");
-    bytes = take_reply_body(stale);
-    EXPECT_EQ(stale.status, 404);
-    data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    EXPECT_EQ(std::string(data, size), "the file changed while it was read");
-    g_bytes_unref(bytes);
+    ReplyBody cut = take_reply_body(stale);
+    write(res_ / "digits.txt", "0123456");
+    ASSERT_TRUE(cut.file);
+    EXPECT_EQ(read_all(*cut.file), "56");
+    EXPECT_TRUE(cut.file->error().empty());
+
+    // A file gone before it is opened is a 404.
+    auto gone = serve_resource_file(res_, url(res_ / "digits.txt"), "");
+    fs::remove(res_ / "digits.txt");
+    ReplyBody missing = take_reply_body(gone);
+    EXPECT_EQ(gone.status, 404);
+    ASSERT_NE(missing.memory, nullptr);
+    g_bytes_unref(missing.memory);
 
     HttpReply text = text_reply(404, "gone");
-    bytes = take_reply_body(text);
-    data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    ReplyBody memory = take_reply_body(text);
+    ASSERT_NE(memory.memory, nullptr);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(memory.memory, &size));
     EXPECT_EQ(std::string(data, size), "gone");
-    g_bytes_unref(bytes);
+    g_bytes_unref(memory.memory);
 }
 
 TEST_F(ResourceScope, AcceptsEncodedAndPlainPaths) {
