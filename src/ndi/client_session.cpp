@@ -32,30 +32,34 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// Writes a line the client caused if its budget allows, and the summary of held-back lines
-// once a second. `line` is called only when the line is written.
-template <class Line>
-void budgeted(platform::LogBudget& budget, Line&& line) {
-    const auto now = platform::LogBudget::Clock::now();
-    if (budget.admit(now)) line();
-    if (auto held = budget.take_summary(now))
-        log::warn(kLogTarget, "[NDI] {} more lines about this client's messages were not logged", *held);
-}
-
+// Every line a peer can cause passes the listener's shared budget (all its clients
+// together), so that reconnecting does not get around it.
 template <class Line>
 void connection_line(platform::SharedLogBudget& budget, Line&& line) {
     const auto decision = budget.admit();
     if (decision.held_back)
-        log::warn(kLogTarget, "[NDI] {} more lines about connections were not logged", *decision.held_back);
+        log::warn(kLogTarget, "[NDI] {} more lines about frame-server clients were not logged", *decision.held_back);
     if (decision.write) line();
 }
 
-void handle_config_text(std::string_view text, platform::LogBudget& budget) {
+// A line about one client's messages: its own budget first (a burst, then a line a second,
+// and a summary of the rest once a second), then the shared one.
+template <class Line>
+void budgeted(platform::LogBudget& budget, platform::SharedLogBudget& shared, Line&& line) {
+    const auto now = platform::LogBudget::Clock::now();
+    if (budget.admit(now)) connection_line(shared, line);
+    if (auto held = budget.take_summary(now))
+        connection_line(shared, [&] {
+            log::warn(kLogTarget, "[NDI] {} more lines about this client's messages were not logged", *held);
+        });
+}
+
+void handle_config_text(std::string_view text, platform::LogBudget& budget, platform::SharedLogBudget& shared) {
     auto changes = parse_config_message(text);
     if (!changes) return;
     with_state([&](NdiState& s) {
         apply(*changes, s.config);
-        budgeted(budget, [&] {
+        budgeted(budget, shared, [&] {
             if (changes->zero_frame_rate)
                 log::warn(kLogTarget, "[NDI] Ignoring frame rate 0 in config message; keeping {}fps",
                           s.config.frameRate);
@@ -199,7 +203,7 @@ private:
         const std::span<const std::uint8_t> message(static_cast<const std::uint8_t*>(data.data()), data.size());
         if (ws_.got_text())
             handle_config_text(std::string_view(reinterpret_cast<const char*>(message.data()), message.size()),
-                               messages_log_);
+                               messages_log_, *connection_log_);
         else
             handle_frame(message);
         buffer_.consume(buffer_.size());
@@ -209,11 +213,12 @@ private:
     void handle_frame(std::span<const std::uint8_t> message) {
         const FrameParse parsed = parse_frame_message(message);
         if (const auto* small = std::get_if<FrameTooSmall>(&parsed)) {
-            budgeted(messages_log_, [&] { log::warn(kLogTarget, "[NDI] Frame too small: {} bytes", small->length); });
+            budgeted(messages_log_, *connection_log_,
+                     [&] { log::warn(kLogTarget, "[NDI] Frame too small: {} bytes", small->length); });
             return;
         }
         if (const auto* bad = std::get_if<FrameSizeMismatch>(&parsed)) {
-            budgeted(messages_log_, [&] {
+            budgeted(messages_log_, *connection_log_, [&] {
                 log::warn(kLogTarget, "[NDI] Invalid frame: expected {} bytes, got {}", bad->expected, bad->actual);
             });
             return;
@@ -239,7 +244,9 @@ private:
         ended_ = true;
         handshaking_.store(false, std::memory_order_relaxed);
         if (auto held = messages_log_.take_summary(platform::LogBudget::Clock::now(), true))
-            log::warn(kLogTarget, "[NDI] {} more lines about this client's messages were not logged", *held);
+            connection_line(*connection_log_, [&] {
+                log::warn(kLogTarget, "[NDI] {} more lines about this client's messages were not logged", *held);
+            });
         timer_.cancel();
         handshake_timer_.cancel();
         beast::error_code ec;

@@ -123,7 +123,7 @@ private:
     void connection_line(Line&& line) {
         const auto decision = connection_log_->admit();
         if (decision.held_back)
-            log::warn(kLogTarget, "[NDI] {} more lines about connections were not logged", *decision.held_back);
+            log::warn(kLogTarget, "[NDI] {} more lines about frame-server clients were not logged", *decision.held_back);
         if (decision.write) line();
     }
 

@@ -59,7 +59,8 @@ private:
 
 class SharedLogBudget {
 public:
-    explicit SharedLogBudget(std::size_t burst = 20) : budget_(burst) {}
+    explicit SharedLogBudget(std::size_t burst = 50, LogBudget::Clock::duration refill = std::chrono::milliseconds(50))
+        : budget_(burst, refill) {}
 
     // Whether to write the line, and the summary to write before it (if one is due).
     struct Decision {
