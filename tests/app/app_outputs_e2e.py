@@ -238,14 +238,16 @@ def main():
                 Handler.results.clear()
                 if os.path.exists(Handler.frame_file):
                     os.remove(Handler.frame_file)
-                url = f"http://127.0.0.1:3000{PAGE}?w={w}&h={h}&scene=default&auto=bench&report=/result"
+                url = f"http://127.0.0.1:3000{PAGE}?w={w}&h={h}&scene=default&auto=bench,convert&report=/result"
                 proc, log, log_path = run_app(app, work, url, Handler.frame_file)
                 procs.append((proc, log))
                 subprocess.run(["xdotool", "search", "--sync", "--name", "^SIVRA by Tavrilume$", "windowsize", "%@", str(w), str(h)],
                                timeout=30, capture_output=True)
-                if not wait_for(["bench"], 120):
+                if not wait_for(["bench", "convert"], 180):
                     fail("no benchmark result; log:\n" + open(log_path, errors="replace").read()[-3000:])
                 print(json.dumps(Handler.results["bench"]), flush=True)
+                if h == 1080:
+                    print(json.dumps(Handler.results["convert"]), flush=True)
                 proc.terminate()
                 proc.wait(timeout=20)
             return 0

@@ -5,6 +5,7 @@ import { useMidiControl } from '../control/useMidiControl';
 import { useAppSettings } from '../library/useAppSettings';
 import { buildHudOverlay } from '../outputs/hud/hudOverlay';
 import { useHud } from '../outputs/hud/useHud';
+import { NdiPanelSection } from '../outputs/ndi/NdiPanelSection';
 import { useNdiOutput } from '../outputs/ndi/useNdiOutput';
 import { useNdiSceneLink } from '../outputs/ndi/useNdiSceneLink';
 import { useParamsPersistence } from '../visuals/storedParams';
@@ -237,6 +238,7 @@ export function App() {
             toggleFullscreen={() => void toggleFullscreen()}
             toggleHud={() => void hud.toggleHud()}
             hudOpen={hud.hudOpen}
+        ndiSection={<NdiPanelSection ndi={ndi} />}
             themes={themeCatalog}
             selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
             openResetMidiDialog={openResetMidiDialog}

@@ -12,6 +12,7 @@ import { createRoot } from 'react-dom/client';
 import { buildHudOverlay, type HudOverlay } from '../../../outputs/hud/hudOverlay';
 import { useHud, type Hud } from '../../../outputs/hud/useHud';
 import type { NdiOverlay } from '../../../outputs/ndi/ndiTypes';
+import { convertRgbaToUyvy } from '../../../outputs/ndi/pixelConversion';
 import { browserNdiDeps, useNdiOutput, type NdiOutput, type NdiOutputDeps } from '../../../outputs/ndi/useNdiOutput';
 import { SceneRoot } from '../../../visuals/scene/SceneRoot';
 import { defaultVisualizerParams } from '../../../visuals/visualizerParams';
@@ -251,11 +252,6 @@ async function benchScenario(seconds = 10) {
   const { ndi } = harness;
   ndi.updateConfig({ width: W, height: H, frameRate: 60 });
   ndi.setSourceCanvas(document.querySelector('[data-testid="scene-container"] canvas'));
-  // Script time per frame without output first, then with it.
-  await sleep(3000);
-  mainThreadMs.length = 0;
-  await sleep(seconds * 500);
-  const idleMain = [...mainThreadMs];
   harness.ndi.toggleEnabled();
   await until('frames', async () => ((await latestFrame())?.width === W ? true : null));
   await sleep(3000);
@@ -273,9 +269,11 @@ async function benchScenario(seconds = 10) {
     deliveredFps: round((s1 - s0) / elapsed),
     workerMsMedian: round(median(workerMs)),
     workerMsP95: stats.workerMsP95,
-    readBackMsMedian: stats.getImageDataMsAvg,
-    mainThreadMsPerFrameIdle: round(idleMain.reduce((a, b) => a + b, 0) / Math.max(1, idleMain.length)),
-    mainThreadMsPerFrameWithOutput: round(mainThreadMs.reduce((a, b) => a + b, 0) / Math.max(1, mainThreadMs.length)),
+    readBackMsAvg: stats.getImageDataMsAvg,
+    // The output's own share of each rendered frame: the capture call and the reply handler.
+    addedMainThreadMsPerFrame: round(mainThreadMs.reduce((a, b) => a + b, 0) / Math.max(1, mainThreadMs.length)),
+    renderedFrames: mainThreadMs.length,
+    renderedFps: round(mainThreadMs.length / elapsed),
     currentFps: stats.currentFps,
     stressState: stats.stressState,
     dropRatio: stats.dropRatio,
@@ -296,7 +294,28 @@ async function hudScenario() {
   return { noticesWhenOpen, noticesAfterOwnClose: [...harness.notices], hudOpenAfter: harness.hud.hudOpen };
 }
 
-const scenarios: Record<string, () => Promise<unknown>> = { frames: framesScenario, bench: benchScenario, hud: hudScenario };
+/** The conversion alone at 1920x1080 in this engine, without the browser's read-back. */
+async function convertScenario() {
+  const w = 1920, h = 1080;
+  const rgba = new Uint8Array(w * h * 4);
+  for (let i = 0; i < rgba.length; i++) rgba[i] = (i * 2654435761) >>> 24;
+  const out = new Uint8Array(w * h * 2);
+  const times: number[] = [];
+  for (let i = 0; i < 80; i++) {
+    const t = now();
+    convertRgbaToUyvy(rgba, w, h, out);
+    times.push(now() - t);
+    if (i % 10 === 0) await sleep(0);
+  }
+  return { frame: `${w}x${h}`, convertMsMedian: round(median(times.slice(10))) };
+}
+
+const scenarios: Record<string, () => Promise<unknown>> = {
+  frames: framesScenario,
+  bench: benchScenario,
+  hud: hudScenario,
+  convert: convertScenario,
+};
 
 declare global {
   interface Window {
