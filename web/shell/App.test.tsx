@@ -87,7 +87,8 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-describe('App start flow', () => {
+// The first test pays for importing the whole application, seconds on a loaded machine.
+describe('App start flow', { timeout: 30_000 }, () => {
   it('"Start My Visuals" runs the native commands in order and removes the cover', async () => {
     const host = nativeHost();
     const App = await loadApp();

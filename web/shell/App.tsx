@@ -16,6 +16,7 @@ import { useVideoLibrary } from '../visuals/video/useVideoLibrary';
 import { videoNameFromUrl } from '../visuals/video/videoNameFromUrl';
 import { useTrackVideoChoice } from '../control/video/useTrackVideoChoice';
 import { RekordboxBanner } from './RekordboxBanner';
+import { TrackAnnouncementOverlay } from '../control/announcement/TrackAnnouncementOverlay';
 import { useOscBridgeClient } from '../control/lighting/useOscBridgeClient';
 import { EnergyReportConsumer } from '../control/lighting/EnergyReportConsumer';
 import { CornerLogo } from './CornerLogo';
@@ -256,6 +257,7 @@ export function App() {
       {!started && <StartScreen onStart={() => void initAudio()} />}
       {notice !== null && <NotificationToast text={notice} />}
       {started && <CornerLogo />}
+      {started && <TrackAnnouncementOverlay audioState={audioState} energyZoom={params.energyZoom} audioSensitivity={params.audioSensitivity} />}
       {updateAvailable && <UpdateDialog update={updateAvailable} onLater={dismissUpdate} onDownload={openDownload} />}
       {resetMidiDialogOpen && (
         <ResetMidiDialog
