@@ -19,6 +19,7 @@ import { RekordboxBanner } from './RekordboxBanner';
 import { TrackAnnouncementOverlay } from '../control/announcement/TrackAnnouncementOverlay';
 import { useOscBridgeClient } from '../control/lighting/useOscBridgeClient';
 import { EnergyReportConsumer } from '../control/lighting/EnergyReportConsumer';
+import { LightingSection } from '../control/lighting/LightingSection';
 import { CornerLogo } from './CornerLogo';
 import { ControlPanel } from './panel/ControlPanel';
 import { PanelCollapseTab } from './panel/PanelCollapseTab';
@@ -243,6 +244,7 @@ export function App() {
             themes={themeCatalog}
             selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
             openResetMidiDialog={openResetMidiDialog}
+            lightingSection={<LightingSection lighting={lighting} />}
           />
         )}
       </EnergyReportConsumer>
