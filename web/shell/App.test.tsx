@@ -76,6 +76,9 @@ async function clickStart(view: Rendered) {
   await flush();
 }
 
+// Each test imports the whole application afresh: seconds on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 beforeEach(() => {
   window.alert = vi.fn();
   localStorage.clear();
@@ -87,8 +90,7 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-// The first test pays for importing the whole application, seconds on a loaded machine.
-describe('App start flow', { timeout: 30_000 }, () => {
+describe('App start flow', () => {
   it('"Start My Visuals" runs the native commands in order and removes the cover', async () => {
     const host = nativeHost();
     const App = await loadApp();
