@@ -51,13 +51,19 @@ describe('video stepping', () => {
 
 describe('shortcut targets', () => {
   it.each([
-    ['input', true],
-    ['textarea', true],
-    ['select', true],
-    ['div', false],
-    ['button', false],
-  ])('%s is a typing target: %s', (tag, typing) => {
-    expect(isTypingTarget(document.createElement(tag))).toBe(typing);
+    ['input', '', true],
+    ['input', 'number', true],
+    ['input', 'url', true],
+    ['input', 'range', false],
+    ['input', 'file', false],
+    ['textarea', '', true],
+    ['select', '', true],
+    ['div', '', false],
+    ['button', '', false],
+  ])('%s %s is a typing target: %s', (tag, type, typing) => {
+    const element = document.createElement(tag);
+    if (type) element.setAttribute('type', type);
+    expect(isTypingTarget(element)).toBe(typing);
   });
 });
 

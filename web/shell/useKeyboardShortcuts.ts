@@ -13,12 +13,17 @@ export interface ShortcutTargets {
   videoRootRef: MutableRefObject<string>;
 }
 
+const NON_TEXT_INPUTS = new Set(['range', 'checkbox', 'radio', 'button', 'submit', 'reset', 'file', 'color', 'image']);
+
 /** Keys typed into form fields belong to the field, not to the shortcuts. */
 export function isTypingTarget(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   if (target.isContentEditable) return true;
   const tag = target.tagName;
-  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT';
+  // A slider, switch or button keeps no typed text: after the panel's sliders are used with
+  // the mouse, "H" and the arrows must still reach the shortcuts.
+  if (tag === 'INPUT') return !NON_TEXT_INPUTS.has((target as HTMLInputElement).type);
+  return tag === 'TEXTAREA' || tag === 'SELECT';
 }
 
 export function useKeyboardShortcuts(targets: ShortcutTargets): void {

@@ -233,6 +233,9 @@ describe('ControlPanel visibility rules', () => {
     const view = await show(p);
     const encoder = view.container.querySelector('button[title="MIDI Learn - Theme Encoder (infinite knob)"]') as HTMLElement;
     expect(encoder.dataset.learnActive).toBe('true');
+    // Clicking a slider's name is not a learn press.
+    await act(async () => (control(view, 'Complexity').querySelector('span span') as HTMLElement).click());
+    expect(p.midi.startLearn).not.toHaveBeenCalled();
     await act(async () => (view.container.querySelector('button[title="Apply Video Preview"]') as HTMLElement).click());
     expect(p.midi.startLearn).toHaveBeenCalledWith('videoPreviewSelect');
     await view.unmount();

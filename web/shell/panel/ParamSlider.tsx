@@ -13,7 +13,7 @@ export interface ParamSliderProps {
 
 export function ParamSlider({ label, value, min, max, step, onChange, onMidiLearn, midiLearning = false }: ParamSliderProps) {
   return (
-    <label className="block" data-control={label}>
+    <div className="block" data-control={label}>
       <span className="flex items-center justify-between text-[10px] font-bold uppercase tracking-widest text-red-400">
         <span>{label}</span>
         <span className="flex items-center gap-1">
@@ -22,6 +22,7 @@ export function ParamSlider({ label, value, min, max, step, onChange, onMidiLear
         </span>
       </span>
       <input
+        aria-label={label}
         type="range"
         className="w-full accent-red-600"
         min={min}
@@ -30,6 +31,6 @@ export function ParamSlider({ label, value, min, max, step, onChange, onMidiLear
         value={value}
         onChange={(event) => onChange(Number(event.target.value))}
       />
-    </label>
+    </div>
   );
 }

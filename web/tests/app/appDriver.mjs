@@ -1,0 +1,211 @@
+// Drives the real application for end-to-end tests: starts the executable under the current X
+// display with a private data folder, and talks to its pages through WebKitGTK's own remote
+// inspector (enabled by the WEBKIT_INSPECTOR_HTTP_SERVER environment variable, test runs only),
+// so a test can read and run script in a page, while input comes from real X events (xdotool).
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, openSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import WebSocket from 'ws';
+
+const repo = resolve(import.meta.dirname, '../../..');
+export const APP = process.env.SIVRA_APP ?? join(repo, 'build/bin/tavrilume-sivra');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+/** One inspectable page (a window's web view), reached through the inspector's page target. */
+class PageSession {
+  constructor(ws, targetId) {
+    this.ws = ws;
+    this.targetId = targetId;
+    this.nextId = 1;
+    this.pending = new Map();
+  }
+
+  static async open(url) {
+    const ws = new WebSocket(url);
+    const session = await new Promise((done, fail) => {
+      ws.once('error', fail);
+      ws.on('message', (data) => {
+        const m = JSON.parse(data.toString());
+        if (m.method === 'Target.targetCreated' && !ws.session) {
+          ws.session = new PageSession(ws, m.params.targetInfo.targetId);
+          done(ws.session);
+        } else if (m.method === 'Target.dispatchMessageFromTarget') {
+          const reply = JSON.parse(m.params.message);
+          const waiter = ws.session?.pending.get(reply.id);
+          if (waiter) {
+            ws.session.pending.delete(reply.id);
+            waiter(reply);
+          }
+        }
+      });
+    });
+    return session;
+  }
+
+  send(method, params) {
+    const id = this.nextId++;
+    const message = JSON.stringify({ id, method, params });
+    return new Promise((done, fail) => {
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        fail(new Error(`no answer to ${method}`));
+      }, 15_000);
+      this.pending.set(id, (reply) => {
+        clearTimeout(timer);
+        done(reply);
+      });
+      this.ws.send(JSON.stringify({ id: 0, method: 'Target.sendMessageToTarget', params: { targetId: this.targetId, message } }));
+    });
+  }
+
+  /** The JSON value of an expression in the page; throws the page's exception. */
+  async evaluate(expression) {
+    const reply = await this.send('Runtime.evaluate', { expression: `JSON.stringify((() => (${expression}))())`, returnByValue: true });
+    if (reply.error) throw new Error(reply.error.message);
+    const { result, wasThrown } = reply.result;
+    if (wasThrown) throw new Error(`page threw: ${result.description ?? result.value}`);
+    return result.value === undefined ? undefined : JSON.parse(result.value);
+  }
+
+  /** Like evaluate, for an expression that gives a promise (this inspector cannot await). */
+  async evaluateAsync(expression, timeoutMs = 15_000) {
+    const slot = `__drv${Math.random().toString(36).slice(2)}`;
+    await this.evaluate(`(window.${slot} = { done: false }, Promise.resolve(${expression}).then(
+      (v) => { window.${slot} = { done: true, value: v }; },
+      (e) => { window.${slot} = { done: true, error: String(e) }; }), 0)`);
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const state = await this.evaluate(`window.${slot}`);
+      if (state.done) {
+        if ('error' in state) throw new Error(`page rejected: ${state.error}`);
+        return state.value;
+      }
+      if (Date.now() > deadline) throw new Error(`timed out awaiting ${expression}`);
+      await sleep(50);
+    }
+  }
+
+  /** Polls until the expression is truthy; returns its value. */
+  async waitFor(expression, timeoutMs = 20_000, what = expression) {
+    const deadline = Date.now() + timeoutMs;
+    let last;
+    for (;;) {
+      try {
+        last = await this.evaluate(expression);
+        if (last) return last;
+      } catch (e) {
+        last = e.message;
+      }
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+      await sleep(100);
+    }
+  }
+
+  close() {
+    this.ws.close();
+  }
+}
+
+/**
+ * Starts the application. `dataDir` keeps settings between two launches (pass the same one to
+ * test a restart); `env` adds variables. Call `close()` (window close, clean shutdown) or `kill()`.
+ */
+export async function launchApp({ dataDir, env = {}, cwd } = {}) {
+  const ownData = !dataDir;
+  const data = dataDir ?? mkdtempSync(join(tmpdir(), 'sivra-app-data-'));
+  const port = await freePort();
+  const logPath = join(data, `app-${Date.now()}.log`);
+  const out = openSync(logPath, 'w');
+  const proc = spawn(APP, [], {
+    cwd: cwd ?? data,
+    env: { ...process.env, XDG_DATA_HOME: data, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`, ...env },
+    stdio: ['ignore', out, out],
+  });
+  const exited = new Promise((done) => proc.once('exit', (code, signal) => done({ code, signal })));
+
+  const log = () => readFileSync(logPath, 'utf8');
+
+  /** The inspector's page sockets with their window titles and addresses. */
+  async function targets() {
+    const html = await (await fetch(`http://127.0.0.1:${port}/`)).text();
+    const rows = [...html.matchAll(/targetname">([^<]*)<\/div><div class="targeturl">([^<]*)<\/div>.*?ws=' \+ window\.location\.host \+ '([^']+)'/g)];
+    return rows.map(([, name, url, path]) => ({ name, url, socket: `ws://127.0.0.1:${port}${path}` }));
+  }
+
+  /** A session with the page whose address contains `match` (the main page by default). */
+  async function page(match = 'index.html', timeoutMs = 30_000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      if (proc.exitCode !== null) throw new Error(`the application exited early:\n${log().slice(-3000)}`);
+      try {
+        const found = (await targets()).find((t) => t.url.includes(match));
+        if (found) return await PageSession.open(found.socket);
+      } catch {
+        // the inspector is not up yet
+      }
+      if (Date.now() > deadline) throw new Error(`no page matching ${match}:\n${log().slice(-3000)}`);
+      await sleep(200);
+    }
+  }
+
+  async function waitForLog(text, timeoutMs = 20_000) {
+    const deadline = Date.now() + timeoutMs;
+    while (!log().includes(text)) {
+      if (Date.now() > deadline) throw new Error(`no log line "${text}":\n${log().slice(-3000)}`);
+      await sleep(100);
+    }
+  }
+
+  /** Top-left corner of the application's window with the given title, in screen pixels. */
+  function windowOrigin(title = 'Tavrilume SIVRA') {
+    const ids = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(proc.pid), '--name', title])
+      .toString().trim().split('\n');
+    const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', ids[ids.length - 1]]).toString();
+    const value = (key) => Number(geometry.match(new RegExp(`${key}=(-?\\d+)`))[1]);
+    return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+  }
+
+  /** Real X pointer input at page coordinates of the main window. */
+  function mouse(action, x, y) {
+    const o = windowOrigin();
+    const args = ['mousemove', '--sync', String(Math.round(o.x + x)), String(Math.round(o.y + y))];
+    if (action === 'click') args.push('click', '1');
+    if (action === 'down') args.push('mousedown', '1');
+    if (action === 'up') args.push('mouseup', '1');
+    execFileSync('xdotool', args);
+  }
+
+  function key(name) {
+    execFileSync('xdotool', ['key', name]);
+  }
+
+  function screenshot(path) {
+    execFileSync('import', ['-window', 'root', path]);
+    return path;
+  }
+
+  async function close(timeoutMs = 10_000) {
+    if (proc.exitCode === null) proc.kill('SIGTERM');
+    const result = await Promise.race([exited, sleep(timeoutMs).then(() => null)]);
+    if (result === null) proc.kill('SIGKILL');
+    await exited;
+    if (ownData) rmSync(data, { recursive: true, force: true });
+    return result;
+  }
+
+  return { proc, dataDir: data, log, waitForLog, targets, page, mouse, key, screenshot, windowOrigin, exited, close };
+}

@@ -1,0 +1,202 @@
+// The control panel and MIDI learn inside the real application: a private JACK server with a
+// virtual controller, real pointer input on the panel, and a restart that must keep the mapping.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { launchApp } from './appDriver.mjs';
+import { pictureBrightness, pictureDifference } from './pictures.mjs';
+
+const repo = resolve(import.meta.dirname, '../../..');
+const SENDER = process.env.SIVRA_MIDI_SEND ?? join(repo, 'build/bin/sivra-midi-send');
+const shots = join(process.env.SIVRA_TEST_OUTPUT ?? join(repo, 'build/test-output'), 'midi-panel');
+const jackName = `sivra-app-midi-${process.pid}`;
+const env = { JACK_DEFAULT_SERVER: jackName, JACK_NO_AUDIO_RESERVATION: '1' };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let jackd;
+let sender;
+let dataDir;
+
+async function startSender() {
+  for (let attempt = 0; attempt < 50; attempt++) {
+    const child = spawn(SENDER, ['sivra-test-controller'], { env: { ...process.env, ...env }, stdio: ['pipe', 'pipe', 'inherit'] });
+    const lines = createInterface({ input: child.stdout });
+    const first = await new Promise((done) => {
+      lines.once('line', done);
+      child.once('exit', () => done(null));
+    });
+    if (first === 'ready') return { child, lines };
+    await sleep(200); // the JACK server is still starting
+  }
+  throw new Error('the virtual controller could not start');
+}
+
+function send(hex) {
+  return new Promise((done) => {
+    sender.lines.once('line', done);
+    sender.child.stdin.write(`${hex}\n`);
+  });
+}
+
+before(async () => {
+  mkdirSync(shots, { recursive: true });
+  dataDir = mkdtempSync(join(tmpdir(), 'sivra-app-midi-'));
+  jackd = spawn('jackd', ['-n', jackName, '--no-realtime', '-d', 'dummy', '-r', '48000', '-p', '256'], {
+    env: { ...process.env, ...env },
+    stdio: 'ignore',
+  });
+  sender = await startSender();
+});
+
+after(() => {
+  sender?.child.stdin.end();
+  sender?.child.kill();
+  jackd?.kill();
+  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+});
+
+/** Page rectangle centre of the first element matching a selector. */
+async function centre(page, selector) {
+  const rect = await page.waitFor(
+    `(() => { const e = document.querySelector(${JSON.stringify(selector)}); if (!e) return null;
+      e.scrollIntoView({ block: 'center' }); const r = e.getBoundingClientRect(); return r.width > 0 ? { x: r.x, y: r.y, w: r.width, h: r.height } : null; })()`,
+    20_000,
+    selector,
+  );
+  return { x: rect.x + rect.w / 2, y: rect.y + rect.h / 2, rect };
+}
+
+async function clickOn(app, page, selector) {
+  // Sections open with a transition that runs slowly under load: click once the element is
+  // really the one under its centre.
+  let hit = '';
+  for (let attempt = 0; attempt < 40; attempt++) {
+    const { x, y } = await centre(page, selector);
+    hit = await page.evaluate(`(() => { const t = document.querySelector(${JSON.stringify(selector)});
+      const e = document.elementFromPoint(${x}, ${y}); return t.contains(e) ? '' : String(e && e.outerHTML).slice(0, 120); })()`);
+    if (hit === '') {
+      app.mouse('click', x, y);
+      return;
+    }
+    await sleep(250);
+  }
+  assert.fail(`${selector} stayed covered by ${hit}`);
+}
+
+async function startVisuals(app, page) {
+  await page.waitFor(`[...document.querySelectorAll('button')].some((b) => b.textContent.includes('Start My Visuals'))`);
+  await page.evaluate(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Start My Visuals')).dataset.drv = 'start'`);
+  await clickOn(app, page, 'button[data-drv="start"]');
+  await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 30_000, 'the start screen to go');
+}
+
+async function connectMidi(app, page) {
+  await clickOn(app, page, '[data-section="MIDI"] > button');
+  await page.waitFor(`document.querySelector('[data-section="MIDI"]').dataset.open === 'true'`);
+  await settled(page, '[data-section="MIDI"]');
+  await page.evaluate(`[...document.querySelectorAll('[data-section="MIDI"] button')].find((b) => /Connect MIDI|Reconnect MIDI/.test(b.textContent)).dataset.drv = 'connect'`);
+  await clickOn(app, page, 'button[data-drv="connect"]');
+  await page.waitFor(`document.querySelector('[data-midi-enabled]').dataset.midiEnabled === 'true'`, 40_000, 'MIDI to connect');
+}
+
+const complexityText = `document.querySelector('[data-control="Complexity"] .font-mono').textContent`;
+
+async function openSection(app, page, title) {
+  await clickOn(app, page, `[data-section="${title}"] > button`);
+  await page.waitFor(`document.querySelector('[data-section="${title}"]').dataset.open === 'true'`);
+  await settled(page, `[data-section="${title}"]`);
+}
+
+/** Waits until an element's box stops changing (section transitions run slowly under load). */
+async function settled(page, selector) {
+  let last = '';
+  for (let i = 0; i < 50; i++) {
+    await sleep(150);
+    const box = await page.evaluate(`JSON.stringify(document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect())`);
+    if (box === last) return;
+    last = box;
+  }
+}
+
+test('a learned controller moves its setting, and the mapping survives a restart', { timeout: 180_000 }, async () => {
+  let app = await launchApp({ dataDir, env });
+  try {
+    let page = await app.page();
+    await startVisuals(app, page);
+    await connectMidi(app, page);
+    await openSection(app, page, 'Physics');
+    await clickOn(app, page, '[data-control="Complexity"] button[title="MIDI Learn"]');
+    await page.waitFor(`document.querySelector('[data-testid="midi-learning"]')?.textContent.includes('complexity')`);
+
+    await send('b0 15 7f');
+    await page.waitFor(`${complexityText} === '5.00'`, 10_000, 'the learned control to set Complexity to 5');
+    assert.equal(await page.evaluate(`!!document.querySelector('[data-testid="midi-learning"]')`), false);
+    await send('b3 15 00'); // another channel, same control
+    await page.waitFor(`${complexityText} === '0.10'`, 10_000, 'Complexity to follow the controller down');
+    page.close();
+    await app.close();
+
+    app = await launchApp({ dataDir, env });
+    page = await app.page();
+    await startVisuals(app, page);
+    await connectMidi(app, page);
+    await openSection(app, page, 'Physics');
+    await send('b0 15 40');
+    await page.waitFor(`${complexityText} === '2.57'`, 10_000, 'the stored mapping to act after a restart');
+    page.close();
+  } finally {
+    await app.close();
+  }
+});
+
+test('the panel: a slider moved with the mouse changes the scene, and "H" hides the interface', { timeout: 120_000 }, async () => {
+  const app = await launchApp({ env });
+  try {
+    const page = await app.page();
+    await startVisuals(app, page);
+    // The wall swings by itself while "Camera Rotate" is on: switch that off first, with the mouse.
+    await openSection(app, page, 'Reactivity');
+    await clickOn(app, page, '[data-control="Camera Rotate"] [role="switch"]');
+    await page.waitFor(`document.querySelector('[data-control="Camera Rotate"] [role="switch"]').getAttribute('aria-checked') === 'false'`);
+    await openSection(app, page, 'Video');
+    const scene = { left: 520, bottom: 700 };
+    const deadline = Date.now() + 30_000;
+    let before;
+    do {
+      await sleep(1000);
+      before = app.screenshot(join(shots, 'panel-wall-before.png'));
+    } while (pictureBrightness(before, scene) < 25 && Date.now() < deadline);
+    assert.ok(pictureBrightness(before, scene) >= 25, 'the LED wall never showed its clip');
+    await sleep(3000); // the wall comes to rest
+    before = app.screenshot(join(shots, 'panel-wall-before.png'));
+    await sleep(1000);
+    const still = app.screenshot(join(shots, 'panel-wall-unchanged.png'));
+
+    // Measured just before the click: the panel's layout settles while the library loads.
+    const { rect } = await centre(page, '[data-control="Video Width"] input[type="range"]');
+    app.mouse('click', rect.x + 2, rect.y + rect.h / 2);
+    await page.waitFor(`Number(document.querySelector('[data-control="Video Width"] .font-mono').textContent) < 0.6`, 10_000, 'the slider to move to its start');
+    await sleep(3000);
+    const after = app.screenshot(join(shots, 'panel-wall-narrow.png'));
+    // The clip moves by itself, but the wall's sides stay lit until the wall narrows.
+    const sides = { left: 1400, bottom: 700 };
+    const [lit, stillLit, narrowed] = [before, still, after].map((shot) => pictureBrightness(shot, sides));
+    assert.ok(stillLit > 0.7 * lit, `the wall's side darkened by itself (${lit.toFixed(1)} -> ${stillLit.toFixed(1)})`);
+    assert.ok(narrowed < 0.5 * lit, `the narrower wall still lights its old side (${lit.toFixed(1)} -> ${narrowed.toFixed(1)})`);
+    assert.ok(pictureDifference(before, after, scene) > 0.3);
+
+    app.key('h');
+    await page.waitFor(`getComputedStyle(document.querySelector('[data-testid="control-panel"]')).opacity === '0'`, 5000, 'the panel to hide');
+    await sleep(1000); // the web view's compositor catches up
+    app.screenshot(join(shots, 'panel-hidden-by-h.png'));
+    app.key('h');
+    await page.waitFor(`getComputedStyle(document.querySelector('[data-testid="control-panel"]')).opacity === '1'`, 5000, 'the panel to show again');
+    page.close();
+  } finally {
+    await app.close();
+  }
+});
