@@ -22,6 +22,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 TIMEOUT = 60
+BIG_FILE = 512 << 20
 LINE = re.compile(r"^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[([a-z_:]+)\]\[(ERROR|WARN|INFO)\] (.*)$")
 
 COMMON_JS = r"""
@@ -74,6 +75,25 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     await report('assetLinkIn', await settle(get(res + '/inside-link.txt')));
     await report('assetDotDot', await settle(get(res + '/../secret.txt')));
     await report('assetLinkOut', await settle(get(res + '/escape-link.txt')));
+
+    // A file cut short while it is served (the test truncates it when told the body has
+    // begun): the body ends early and the application stays up.
+    const big = await fetch(host.assetUrl(res + '/media/big.bin'));
+    const bigReader = big.body.getReader();
+    let bigReceived = (await bigReader.read()).value.length;
+    await report('bigStarted', bigReceived);
+    let bigError = null;
+    try {
+      for (;;) {
+        const {done, value} = await bigReader.read();
+        if (done) break;
+        bigReceived += value.length;
+      }
+    } catch (e) {
+      bigError = String(e);
+    }
+    await report('bigRead', {status: big.status, received: bigReceived, ended: true});
+    await report('afterBig', await settle(host.op('app', 'version')));
 
     // A request nested deeper than any request needs gets an answer, and the host stays up.
     const receiver = window.__SIVRA_HOST_RECEIVER__;
@@ -286,6 +306,8 @@ def start_server(holder):
         def do_POST(self):
             body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
             message = json.loads(body)
+            if message["key"] == "bigStarted" and getattr(holder, "truncate", None):
+                os.truncate(holder.truncate, 1 << 20)
             holder.results.put(message["key"], message.get("value"))
             self.send(200, "")
 
@@ -302,6 +324,8 @@ def install_tree(app, root):
     os.makedirs(os.path.join(res, "media"))
     with open(os.path.join(res, "media", "clip.txt"), "w") as f:
         f.write("0123456789")
+    with open(os.path.join(res, "media", "big.bin"), "wb") as f:
+        f.truncate(BIG_FILE)  # sparse: costs no disk
     with open(os.path.join(prefix, "share", "secret.txt"), "w") as f:
         f.write("secret")
     shutil.copy2(os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "front_end", "media", "tiny.webm"),
@@ -410,6 +434,7 @@ def wait_exit(proc, what, f):
 
 def scenario_bridge(exe, root, f, server):
     results = server.results = Results()
+    server.truncate = os.path.join(root, "prefix", "share", "tavrilume-sivra", "media", "big.bin")
     proc, out, err = run_app(exe, root, {"SIVRA_PAGE_URL": server.url("main.html")})
     keys = ["mainDone", "hud.op", "probe.command", "probe.listen"]
     values = results.wait_for(keys, TIMEOUT)
@@ -429,6 +454,10 @@ def scenario_bridge(exe, root, f, server):
     f.equal(values.get("assetLinkIn"), {"ok": {"status": 200, "text": "0123456789", "range": None}}, "asset: inner link")
     f.equal((values.get("assetDotDot") or {}).get("ok", {}).get("status"), 403, "asset: ../ refused")
     f.equal((values.get("assetLinkOut") or {}).get("ok", {}).get("status"), 403, "asset: symlink escape refused")
+    big = values.get("bigRead") or {}
+    f.check(big.get("ended") is True and 0 < big.get("received", 0) < BIG_FILE,
+            f"asset: a file cut short while served ends its body early: {big}, started with {values.get('bigStarted')}")
+    f.equal(values.get("afterBig"), {"ok": "0.1.5"}, "asset: the application lives on after a truncated file")
     f.equal(values.get("deepRequest"), {"ok": {"ok": False, "value": "request is nested deeper than 128 levels"}},
             "bridge: a request nested too deep is refused with an answer")
     f.equal(values.get("deepPayload"), {"err": "event payload is nested deeper than 128 levels"},
