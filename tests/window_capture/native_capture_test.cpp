@@ -11,6 +11,7 @@
 #include "log_capture.hpp"
 #include "main/command_table.hpp"
 #include "main/process_state.hpp"
+#include "support/address_space_limit.hpp"
 #include "support/headless_process.hpp"
 #include "test_window.hpp"
 #include "xvfb_display.hpp"
@@ -142,32 +143,12 @@ TEST_F(NativeCapture, SizesBeyondWhatACaptureCanProduceAreRefused) {
     EXPECT_EQ(log_.count("[WindowCapture]"), 0u);
 }
 
-namespace {
-// Lets the process map only `headroom` more bytes of address space until destroyed.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(std::uint64_t headroom) {
-        getrlimit(RLIMIT_AS, &saved_);
-        std::ifstream in("/proc/self/status");
-        std::uint64_t size_kb = 0;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("VmSize:", 0) == 0) size_kb = std::stoull(line.substr(7));
-        rlimit tight = saved_;
-        tight.rlim_cur = size_kb * 1024 + headroom;
-        setrlimit(RLIMIT_AS, &tight);
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
-
-private:
-    rlimit saved_{};
-};
-} // namespace
 
 TEST_F(NativeCapture, AThreadThatCannotStartLeavesNoFlagBehind) {
     test::TestWindow window("tavrilume main", 32, 32);
     {
         // Too little room for a thread's stack.
-        AddressSpaceLimit limit(1u << 20);
+        test::AddressSpaceLimit limit(1u << 20);
         auto answer = call("start_native_capture_cmd", {{"config", {16, 16, 30, nullptr}}});
         EXPECT_FALSE(answer.ok);
         EXPECT_EQ(answer.body.rfind("Failed to start the capture thread: ", 0), 0u) << answer.body;
@@ -183,7 +164,7 @@ TEST_F(NativeCapture, AFailingStreamEndsTheRunAndClearsItsFlag) {
     test::TestWindow window("tavrilume main", 32, 32);
     {
         // Room for the threads, not for a 7680 x 4320 picture (132 MB).
-        AddressSpaceLimit limit(96u << 20);
+        test::AddressSpaceLimit limit(96u << 20);
         auto answer = call("start_native_capture_cmd", {{"config", {7680, 4320, 30, nullptr}}});
         ASSERT_TRUE(answer.ok) << answer.body;
         EXPECT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Capture error: Capture stream failed: ") == 1; },
