@@ -239,13 +239,15 @@ describe('createWebCodecsPlayer', () => {
     expect(h.drawn.at(-1)).toBe(0);
   });
 
-  it('paused, shows the picture at the position but neither moves on nor counts paused time', async () => {
+  it('neither decodes nor draws while paused, and does not count paused time', async () => {
     const h = harness();
     const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
     h.frame(500);
-    expect(h.decoder().chunks.map((c) => c.timestamp)).toEqual([0]);
-    expect(h.drawn).toEqual([0]);
+    player.canvas.currentTime = 1; // a seek while paused shows only once playing
+    h.frame(500);
+    expect(h.decoder().chunks).toHaveLength(0);
     expect(player.canvas.paused).toBe(true);
+    player.canvas.currentTime = 0;
     player.play();
     h.frame(100);
     player.pause();
@@ -396,7 +398,7 @@ describe('the player as a media element for the deck sync', () => {
     h.frame(100);
     const shownBefore = h.drawn.length;
     FakeDecoder.held = [];
-    player.pause();
+    player.canvas.playbackRate = 0; // the position stays at the target while the test looks
     player.canvas.currentTime = 1.5;
     h.frame(16);
     const decoder = h.decoder();

@@ -262,17 +262,14 @@ export async function createWebCodecsPlayer(
   const tick = () => {
     if (destroyed) return;
     try {
-      if (duration > 0) {
-        if (playing) {
-          const now = deps.now();
-          position += ((now - lastTick) / 1000) * rate;
-          lastTick = now;
-          if (position >= duration - LOOP_MARGIN_S) {
-            position = LOOP_RESTART_S;
-            restartDecoding();
-          }
+      if (playing && duration > 0) {
+        const now = deps.now();
+        position += ((now - lastTick) / 1000) * rate;
+        lastTick = now;
+        if (position >= duration - LOOP_MARGIN_S) {
+          position = LOOP_RESTART_S;
+          restartDecoding();
         }
-        // Paused, a seek still shows the picture at its new position.
         sendUpTo(position * 1_000_000);
         drawCurrent();
       }
