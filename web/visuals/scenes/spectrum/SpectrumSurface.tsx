@@ -6,9 +6,10 @@ import type { AudioState } from '../../../audio/types';
 import { FloorCymaticMaterial } from '../../materials/floorCymaticMaterial';
 import { WallCymaticMaterial } from '../../materials/wallCymaticMaterial';
 import { geometryDetailFor, QualityPresets } from '../../qualityPresets';
-import { advanceSpring, clampFrameTime } from '../../scene/spring';
+import { clampFrameTime } from '../../scene/spring';
 import type { VisualizerParams } from '../../visualizerParams';
 import { createSpectrumHistory, stepSpectrumHistory } from './spectrumHistory';
+import { createSurfaceMotion, stepSurfaceMotion } from './surfaceMotion';
 
 export interface SpectrumSurfaceProps {
   params: VisualizerParams;
@@ -92,8 +93,7 @@ function SpectrumSurface({ params, audioState, layout }: SpectrumSurfaceProps & 
   builtRef.current = built;
 
   const state = useRef({
-    opacity: { value: params.cymaticVisibility, velocity: 0 },
-    width: { value: params.cymaticWidth, velocity: 0 },
+    motion: createSurfaceMotion(params.cymaticVisibility, params.cymaticWidth),
     palette: ['', '', ''],
   });
 
@@ -103,12 +103,7 @@ function SpectrumSurface({ params, audioState, layout }: SpectrumSurfaceProps & 
     const p = paramsRef.current;
     const s = state.current;
     const dt = clampFrameTime(delta);
-
-    advanceSpring(s.opacity, p.cymaticVisibility, 60, 8, dt);
-    s.opacity.value = Math.min(1, Math.max(0, s.opacity.value));
-    advanceSpring(s.width, p.cymaticWidth, 40, 5, dt);
-    const builtWidth = builtRef.current.width;
-    const scale = p.cymaticScale * (builtWidth > 0 ? s.width.value / builtWidth : 1);
+    const scale = stepSurfaceMotion(s.motion, p.cymaticVisibility, p.cymaticWidth, p.cymaticScale, builtRef.current.width, dt);
     mesh.current?.scale.setScalar(scale);
 
     stepSpectrumHistory(history, a.dataArray, p.audioSensitivity);
@@ -116,7 +111,7 @@ function SpectrumSurface({ params, audioState, layout }: SpectrumSurfaceProps & 
     material.uTime = clock.elapsedTime;
     material.uAudioData = nrg.current.nrg.energy;
     material.uFrequencyScale = p.frequencyScale;
-    material.uOpacity = s.opacity.value;
+    material.uOpacity = s.motion.opacity.value;
     const { primary, secondary, accent } = p.colorPalette;
     if (primary !== s.palette[0]) {
       material.uColorPrimary.set(primary);
