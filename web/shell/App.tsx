@@ -3,11 +3,12 @@ import { useAudioInput } from '../audio/useAudioInput';
 import { MIDI_TOGGLE_PARAMS } from '../control/midiParams';
 import { useMidiControl } from '../control/useMidiControl';
 import { useAppSettings } from '../library/useAppSettings';
-import { buildHudOverlay } from '../outputs/hud/hudOverlay';
+import { buildHudOverlay, withHudLevels } from '../outputs/hud/hudOverlay';
 import { useHud } from '../outputs/hud/useHud';
 import { NdiPanelSection } from '../outputs/ndi/NdiPanelSection';
 import { useNdiOutput } from '../outputs/ndi/useNdiOutput';
 import { useNdiSceneLink } from '../outputs/ndi/useNdiSceneLink';
+import { useOverlayTrack } from '../outputs/useOverlayTrack';
 import { useParamsPersistence } from '../visuals/storedParams';
 import { findTheme, selectTheme, themeCatalog, type ThemeDefinition } from '../visuals/themes';
 import { defaultVisualizerParams, type VisualizerParams } from '../visuals/visualizerParams';
@@ -172,17 +173,20 @@ export function App() {
 
   // Video outputs. The current track comes with the deck integration; until then none.
   const ndi = useNdiOutput();
-  useNdiSceneLink(ndi, { trackTitle: null, trackArtist: null, trackBpm: null, notification: notice });
+  const overlayTrack = useOverlayTrack();
+  useNdiSceneLink(ndi, { trackTitle: overlayTrack.title, trackArtist: overlayTrack.artist, trackBpm: overlayTrack.bpm, notification: notice });
   const hudOverlay = useRef(buildHudOverlay({ notice: null, videoName: null, previewTheme: null, previewVideo: null, currentTheme: null, nrgGain: 1 }));
   hudOverlay.current = buildHudOverlay({
     notice,
+    track: overlayTrack,
     videoName: params.videoUrl ? videoNameFromUrl(params.videoUrl) : null,
     previewTheme: themePreview === null ? null : (themeCatalog[themePreview]?.name ?? null),
     previewVideo: videoPreview === null ? null : (library.libraryVideos[videoPreview]?.displayName ?? null),
     currentTheme: findTheme(params.currentTheme)?.name ?? null,
     nrgGain: params.nrgGain,
   });
-  const hud = useHud({ notify, showUi: () => setUiVisible(true), overlay: () => hudOverlay.current });
+  // The levels are read when a HUD frame is sent: the lighting report changes every frame.
+  const hud = useHud({ notify, showUi: () => setUiVisible(true), overlay: () => withHudLevels(hudOverlay.current, lighting.client.getReport()) });
 
   // Offered to the units hosted here (control panel, MIDI actions, deck transport).
   const openResetMidiDialog = useCallback(() => setResetMidiDialogOpen(true), []);
@@ -240,7 +244,7 @@ export function App() {
             toggleFullscreen={() => void toggleFullscreen()}
             toggleHud={() => void hud.toggleHud()}
             hudOpen={hud.hudOpen}
-        ndiSection={<NdiPanelSection ndi={ndi} />}
+            ndiSection={<NdiPanelSection ndi={ndi} />}
             themes={themeCatalog}
             selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
             openResetMidiDialog={openResetMidiDialog}

@@ -64,6 +64,11 @@ export function buildHudOverlay(s: HudOverlaySources): HudOverlay {
   };
 }
 
+/** The overlay with the latest lighting levels. */
+export function withHudLevels(o: HudOverlay, levels: { energy: number; bass: number; mid: number; high: number }): HudOverlay {
+  return { ...o, energy: levels.energy, bass: levels.bass, mid: levels.mid, high: levels.high };
+}
+
 /** A copy with the 13 keys in their order, as the frame event carries it. */
 export function copyHudOverlay(o: HudOverlay): HudOverlay {
   const out = {} as Record<keyof HudOverlay, unknown>;
