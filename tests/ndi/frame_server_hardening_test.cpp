@@ -48,6 +48,30 @@ TEST(FrameServerHardening, OverlappingStartsEndWithExactlyOneListener) {
     }
 }
 
+TEST(FrameServerHardening, AStartThatCannotBindAnswersAnError) {
+    Fixture f;
+    // Someone else listens on the port.
+    const int other = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    const int reuse = 1; // connections of earlier tests may linger on the port
+    setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(kPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(other, 4), 0);
+    const auto refused = f.app.call("start_ndi_server");
+    EXPECT_EQ(refused["err"], "Failed to bind WebSocket server: Address already in use") << refused.dump();
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Failed to bind WebSocket server: Address already in use", 1s));
+    ::close(other);
+    // Nothing is left believing it runs: the next start listens.
+    const auto started = f.app.call("start_ndi_server");
+    EXPECT_TRUE(started.contains("ok")) << started.dump();
+    EXPECT_EQ(listeners_on_port().size(), 1u);
+    EXPECT_EQ(f.app.finish(), 0);
+}
+
 TEST(FrameServerHardening, AStopEndsEveryClientAcceptedBeforeIt) {
     raise_descriptor_limit();
     Fixture f;
