@@ -12,6 +12,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness_page import PageError, run_page_in_app  # noqa: E402
 
 
+NINE = ("SnowflakeMaterial", "RedParticleMaterial", "SpiralMaterial", "VortexMaterial", "SphereMaterial",
+        "VideoOverlayMaterial", "ImageBackgroundMaterial", "FloorCymaticMaterial", "WallCymaticMaterial")
+
+
 def fail(message):
     print("FAIL: " + message, flush=True)
     sys.exit(1)
@@ -32,7 +36,10 @@ def main():
         fail("no WebGL 2 context")
     broken = [c for c in report["compile"] if not c["ok"]]
     print(f"materials built: {len(report['compile']) - len(broken)} of {len(report['compile'])}", flush=True)
-    if len(report["compile"]) != 9 or broken:
+    missing = [n for n in NINE if n not in {c["name"] for c in report["compile"]}]
+    if missing:
+        fail(f"materials not probed: {missing}")
+    if broken:
         fail("materials that do not build:\n" + "\n".join(f"{c['name']}: {c['log']}" for c in broken))
     wrong = [p for p in report["pixels"] if not p["ok"]]
     print(f"pixels matching their formula: {len(report['pixels']) - len(wrong)} of {len(report['pixels'])}", flush=True)

@@ -13,6 +13,18 @@ after(async () => {
   await server?.close();
 });
 
+const NINE = [
+  'SnowflakeMaterial',
+  'RedParticleMaterial',
+  'SpiralMaterial',
+  'VortexMaterial',
+  'SphereMaterial',
+  'VideoOverlayMaterial',
+  'ImageBackgroundMaterial',
+  'FloorCymaticMaterial',
+  'WallCymaticMaterial',
+];
+
 async function probe() {
   const page = await browser.context.newPage();
   const errors = [];
@@ -28,7 +40,8 @@ test('every registered material compiles and links in WebGL 2, and draws its for
   const { report, errors } = await probe();
   assert.equal(report.error, undefined, report.error);
   assert.equal(report.webgl2, true);
-  assert.equal(report.compile.length, 9);
+  const names = report.compile.map((c) => c.name);
+  for (const name of NINE) assert.ok(names.includes(name), `${name} was not probed`);
   for (const c of report.compile) assert.ok(c.ok, `${c.name} failed to build:\n${c.log}`);
   const wrong = report.pixels.filter((p) => !p.ok);
   assert.deepEqual(

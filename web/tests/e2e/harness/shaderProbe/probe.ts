@@ -116,7 +116,8 @@ function run(): ProbeReport {
   for (const [name, Material] of Object.entries(registeredMaterials)) {
     setCurrent(name);
     const material = new Material();
-    const isPoints = ['SnowflakeMaterial', 'RedParticleMaterial', 'SpiralMaterial', 'VortexMaterial'].includes(name);
+    // A sprite material sizes its points; everything else is drawn on a surface.
+    const isPoints = material.vertexShader.includes('gl_PointSize');
     const scene = new Scene();
     scene.add(drawable(isPoints ? 'points' : 'plane', material, { aSize: 1, aRandom: 0.5 }));
     renderer.setRenderTarget(target);
