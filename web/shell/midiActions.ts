@@ -1,5 +1,6 @@
 import { selectTheme, stepTheme, themeCatalog } from '../visuals/themes';
 import type { VisualizerParams } from '../visuals/visualizerParams';
+import { libraryVideoAddress } from '../visuals/video/libraryAddress';
 import { videoNameFromUrl } from '../visuals/video/videoNameFromUrl';
 import { MIDI_BUTTON_PARAMS, MIDI_TOGGLE_PARAMS, isMidiParameter } from '../control/midiParams';
 import type { CameraInfo } from './useCameraList';
@@ -43,9 +44,9 @@ function moveThemePreview(target: MidiActionTarget, direction: 1 | -1): void {
 }
 
 function showVideo(target: MidiActionTarget, path: string): void {
-  const videoUrl = `${target.videoRoot()}/${path}`;
+  const videoUrl = libraryVideoAddress(target.videoRoot(), path);
   target.setParams({ ...target.params(), videoUrl, videoSyncEnabled: false });
-  target.notify(`Video: ${videoNameFromUrl(path)}`);
+  target.notify(`Video: ${videoNameFromUrl(videoUrl)}`);
 }
 
 /** Applies one scaled MIDI value to the setting or action it is mapped to. */

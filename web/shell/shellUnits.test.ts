@@ -24,6 +24,7 @@ describe('video stepping', () => {
 
   it.each([
     [`${root}/winter/02 - Snow.webm`, 1, 'Beach.MOV'],
+    [`${root}/winter/02%20-%20Snow.webm`, 1, 'Beach.MOV'],
     [`${root}/Beach.MOV`, 1, '01 - Intro.mp4'],
     [`${root}/01 - Intro.mp4`, -1, 'Beach.MOV'],
     [null, 1, '01 - Intro.mp4'],

@@ -1,6 +1,7 @@
 import { useEffect, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 import { selectTheme, stepTheme, type ThemeDefinition } from '../visuals/themes';
 import type { VisualizerParams } from '../visuals/visualizerParams';
+import { libraryVideoAddress } from '../visuals/video/libraryAddress';
 import { stepLibraryPath, videoNoticeName } from './videoStepping';
 
 export interface ShortcutTargets {
@@ -34,7 +35,7 @@ export function useKeyboardShortcuts(targets: ShortcutTargets): void {
       const root = videoRootRef.current;
       const path = stepLibraryPath(libraryPathsRef.current, paramsRef.current.videoUrl, root, direction);
       if (path === null) return;
-      const videoUrl = `${root}/${path}`;
+      const videoUrl = libraryVideoAddress(root, path);
       paramsRef.current = { ...paramsRef.current, videoUrl, videoSyncEnabled: false };
       setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: false }));
       notify(`Video: ${videoNoticeName(path)}`);

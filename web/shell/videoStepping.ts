@@ -1,11 +1,11 @@
 // Stepping through the video library with the arrow keys (and MIDI).
 
+import { addressFileName, libraryPathOfAddress } from '../visuals/video/libraryAddress';
+
 /** The library path of the current video, or "" when it cannot be told. */
 export function currentLibraryPath(videoUrl: string | null, root: string): string {
   if (!videoUrl) return '';
-  if (videoUrl.startsWith(root)) return videoUrl.slice(root.length).replace(/^\//, '');
-  const segments = videoUrl.split('/');
-  return segments[segments.length - 1] ?? '';
+  return libraryPathOfAddress(videoUrl, root) ?? addressFileName(videoUrl);
 }
 
 /** The path one step from the current one, wrapping around; null for an empty library. */

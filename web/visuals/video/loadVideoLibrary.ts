@@ -1,3 +1,4 @@
+import { libraryVideoAddress } from './libraryAddress';
 import { parseVideoManifest, type LibraryEntry } from './videoLibraryEntries';
 import { chooseInitialVideo, libraryFolders, sortLibraryVideos, type OrderedVideo } from './videoLibraryOrder';
 
@@ -61,7 +62,7 @@ export async function loadVideoLibrary<V extends OrderedVideo>(deps: VideoLibrar
         libraryVideos,
         libraryPaths: libraryVideos.map((v) => v.path),
         videoFolders: libraryFolders(libraryVideos),
-        initialVideoUrl: initial ? `${videoRoot}/${initial.path}` : null,
+        initialVideoUrl: initial ? libraryVideoAddress(videoRoot, initial.path) : null,
       },
     };
   } catch {
