@@ -14,6 +14,16 @@ namespace {
 
 constexpr const char* kLogTarget = "tavrilume_sivra::shell";
 
+// How long a closing window waits for its page to finish the writes it owes (settings saved
+// after a debounce, for one); a page that hangs must not keep the window open.
+constexpr guint kCloseFlushMs = 500;
+// Body of an async function run in the page; the page installs the global when it has writes
+// to finish.
+constexpr const char* kCloseFlushScript =
+    "const flush = window.__SIVRA_FLUSH_BEFORE_CLOSE__;\n"
+    "if (typeof flush === 'function') await flush();\n"
+    "return true;";
+
 WebKitSettings* make_settings(bool developer_tools) {
     WebKitSettings* s = webkit_settings_new();
     webkit_settings_set_enable_javascript(s, TRUE);
@@ -82,6 +92,7 @@ WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowOptio
 }
 
 WebWindow::~WebWindow() {
+    cancel_close_flush();
     if (window_) {
         g_signal_handlers_disconnect_by_data(window_, this);
         g_signal_handlers_disconnect_by_data(view_, this);
@@ -135,12 +146,73 @@ std::pair<int, int> WebWindow::inner_size() const {
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* w = static_cast<WebWindow*>(self);
+    // The close is never prevented, only held back (at most kCloseFlushMs) while the page
+    // finishes its writes: the web view runs none of the page's clean-up when it goes.
+    switch (w->close_flush_) {
+    case CloseFlush::NotAsked:
+        w->begin_close_flush();
+        return TRUE;
+    case CloseFlush::Waiting:
+        return TRUE; // a repeated request: the first one closes the window soon
+    case CloseFlush::Done:
+        break;
+    }
     w->app_.window_close_requested(*w);
-    return FALSE; // the close is never prevented
+    return FALSE;
+}
+
+void WebWindow::begin_close_flush() {
+    close_flush_ = CloseFlush::Waiting;
+    close_flush_cancel_ = g_cancellable_new();
+    close_flush_timer_ = g_timeout_add(kCloseFlushMs, on_close_flush_timeout, this);
+    webkit_web_view_call_async_javascript_function(view_, kCloseFlushScript, -1, nullptr, nullptr, nullptr,
+                                                   close_flush_cancel_, on_close_flush_done, this);
+}
+
+void WebWindow::on_close_flush_done(GObject* view, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) g_object_unref(value);
+    // Cancelled means the window is gone or already closing: `self` may no longer exist.
+    const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) {
+        if (!cancelled) log::warn(kLogTarget, "[Shell] Page flush before closing failed: {}", error->message);
+        g_error_free(error);
+    }
+    if (!cancelled) static_cast<WebWindow*>(self)->end_close_flush();
+}
+
+gboolean WebWindow::on_close_flush_timeout(gpointer self) {
+    auto* w = static_cast<WebWindow*>(self);
+    w->close_flush_timer_ = 0;
+    log::warn(kLogTarget, "[Shell] Page of window '{}' did not finish its writes within {} ms; closing", w->label_,
+              kCloseFlushMs);
+    w->end_close_flush();
+    return G_SOURCE_REMOVE;
+}
+
+void WebWindow::end_close_flush() {
+    if (close_flush_ != CloseFlush::Waiting) return;
+    cancel_close_flush();
+    close_flush_ = CloseFlush::Done;
+    request_close();
+}
+
+void WebWindow::cancel_close_flush() {
+    if (close_flush_timer_) {
+        g_source_remove(close_flush_timer_);
+        close_flush_timer_ = 0;
+    }
+    if (close_flush_cancel_) {
+        g_cancellable_cancel(close_flush_cancel_);
+        g_object_unref(close_flush_cancel_);
+        close_flush_cancel_ = nullptr;
+    }
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<WebWindow*>(self);
+    w->cancel_close_flush();
     g_signal_handlers_disconnect_by_data(w->view_, w);
     w->window_ = nullptr;
     w->view_ = nullptr;

@@ -56,6 +56,8 @@ public:
 
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_close_flush_done(GObject* view, GAsyncResult* result, gpointer self);
+    static gboolean on_close_flush_timeout(gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
@@ -65,6 +67,10 @@ private:
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
     void run_script(const std::string& script);
+    // The page's pending writes get a bounded moment before the window goes.
+    void begin_close_flush();
+    void end_close_flush();
+    void cancel_close_flush();
 
     ShellApp& app_;
     std::string label_;
@@ -74,6 +80,10 @@ private:
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_manager_ = nullptr;
     std::set<std::string> subscriptions_;
+    enum class CloseFlush { NotAsked, Waiting, Done };
+    CloseFlush close_flush_ = CloseFlush::NotAsked;
+    GCancellable* close_flush_cancel_ = nullptr;
+    guint close_flush_timer_ = 0;
     bool fullscreen_ = false;
     int last_width_ = -1, last_height_ = -1;
 };

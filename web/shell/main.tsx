@@ -3,6 +3,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { DeckStatusProvider } from '../control/decks/DeckStatusProvider';
+import { installCloseFlush } from './closeFlush';
 
 /** Mounts the application on #root; a page without it stays as it is. */
 export function mountApp(): void {
@@ -10,6 +11,7 @@ export function mountApp(): void {
   if (!root) return;
   const status = document.getElementById('js-status');
   if (status) status.style.display = 'none';
+  installCloseFlush();
   createRoot(root).render(
     <StrictMode>
       <DeckStatusProvider>

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, useState } from 'react';
 import { renderHook, flush } from '../testing/renderHook';
 import { storedParamsPatch, useParamsPersistence, type SettingsRowAccess } from './storedParams';
+import { flushPendingWrites } from '../library/pendingWrites';
 import { defaultVisualizerParams, persistedParamKeys, type VisualizerParams } from './visualizerParams';
 
 describe('storedParamsPatch', () => {
@@ -92,6 +93,33 @@ describe('useParamsPersistence', () => {
     await act(async () => vi.advanceTimersByTime(400));
     expect(update).toHaveBeenCalledTimes(1);
     expect(update.mock.calls[0][0].visualizerParams.videoScale).toBe(5);
+    await hook.unmount();
+  });
+
+  it('a flush at close writes a waiting save at once, waits for it, and then writes nothing twice', async () => {
+    const { hook: pending, update } = setup({ visualizerParams: {} });
+    const hook = await pending;
+    await act(async () => vi.advanceTimersByTime(600));
+    update.mockClear();
+    let finishWrite = () => {};
+    update.mockImplementation(() => new Promise((done) => (finishWrite = () => done(null))));
+
+    await act(async () => hook.current.setParams((p) => ({ ...p, videoScale: 7 })));
+    await act(async () => vi.advanceTimersByTime(100)); // well inside the save delay
+    let flushed = false;
+    const closing = flushPendingWrites().then(() => (flushed = true));
+    await flush();
+    expect(update).toHaveBeenCalledTimes(1);
+    expect(update.mock.calls[0][0].visualizerParams.videoScale).toBe(7);
+    expect(flushed).toBe(false); // the write is still under way
+    finishWrite();
+    await closing;
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(update).toHaveBeenCalledTimes(1);
+
+    // Nothing waiting: a flush only waits for the last write.
+    await flushPendingWrites();
+    expect(update).toHaveBeenCalledTimes(1);
     await hook.unmount();
   });
 

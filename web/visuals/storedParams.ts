@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { registerPendingWrites } from '../library/pendingWrites';
 import { isPerformancePresetName } from './qualityPresets';
 import {
   defaultVisualizerParams,
@@ -53,7 +54,8 @@ export interface SettingsRowAccess {
 
 /**
  * Merges the stored settings once per run and then writes the persisted keys back,
- * 500 ms after the last change of any of them. Returns `paramsLoaded`.
+ * 500 ms after the last change of any of them; a save still waiting when the window closes is
+ * written at once (see pendingWrites). Returns `paramsLoaded`.
  */
 export function useParamsPersistence(
   params: VisualizerParams,
@@ -73,15 +75,40 @@ export function useParamsPersistence(
     setParamsLoaded(true);
   }, [paramsLoaded, row.settings, setParams]);
 
+  const waitingSave = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const lastWrite = useRef<Promise<unknown>>(Promise.resolve());
+  const writeNow = useRef(() => {
+    // A failed write is not reported: the next change writes every value again.
+    const write = updateRef.current({ visualizerParams: persistedParamsOf(paramsRef.current) }).catch(() => {});
+    lastWrite.current = write;
+    return write;
+  });
+
   const persistedSignature = JSON.stringify(persistedParamsOf(params));
   useEffect(() => {
     if (!paramsLoaded) return;
     const timer = setTimeout(() => {
-      // A failed write is not reported: the next change writes every value again.
-      updateRef.current({ visualizerParams: persistedParamsOf(paramsRef.current) }).catch(() => {});
+      waitingSave.current = null;
+      void writeNow.current();
     }, SETTINGS_SAVE_DELAY_MS);
-    return () => clearTimeout(timer);
+    waitingSave.current = timer;
+    return () => {
+      clearTimeout(timer);
+      if (waitingSave.current === timer) waitingSave.current = null;
+    };
   }, [paramsLoaded, persistedSignature]);
+
+  useEffect(
+    () =>
+      registerPendingWrites(() => {
+        const timer = waitingSave.current;
+        if (timer === null) return lastWrite.current;
+        clearTimeout(timer);
+        waitingSave.current = null;
+        return writeNow.current();
+      }),
+    [],
+  );
 
   return paramsLoaded;
 }

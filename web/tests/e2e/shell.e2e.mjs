@@ -142,6 +142,16 @@ test('a setting survives a reload', async ({ page, base }) => {
   assert.equal(stored, 'tunnel');
 });
 
+test('a setting changed just before the page goes away is kept', async ({ page, base }) => {
+  await page.goto(`${base}/index.html`);
+  await settingsLoaded(page);
+  await page.keyboard.press('4');
+  await page.waitForFunction(() => document.querySelector('#root > div')?.getAttribute('data-theme') === 'tunnel');
+  await page.reload(); // well inside the 500 ms save delay
+  await settingsLoaded(page);
+  assert.equal(await appRoot(page).getAttribute('data-theme'), 'tunnel');
+});
+
 test('inside the application the start button runs the native command sequence', async ({ page, base }) => {
   await page.addInitScript(installFakeHost, NATIVE_ANSWERS);
   await page.goto(`${base}/index.html`);

@@ -1,0 +1,13 @@
+import { flushPendingWrites } from '../library/pendingWrites';
+
+/**
+ * The page's part of closing the window: the native close sequence calls this global and
+ * waits (a bounded moment) for the promise before the web view goes; a browser gets the same
+ * flush on `pagehide`.
+ */
+export const CLOSE_FLUSH_GLOBAL = '__SIVRA_FLUSH_BEFORE_CLOSE__';
+
+export function installCloseFlush(target: Window = window): void {
+  Object.defineProperty(target, CLOSE_FLUSH_GLOBAL, { value: flushPendingWrites, configurable: true });
+  target.addEventListener('pagehide', () => void flushPendingWrites());
+}
