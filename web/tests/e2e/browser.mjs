@@ -31,6 +31,7 @@ export async function launchBrowser({ fakeAudioFile, viewport = { width: 1280, h
   });
   return {
     context,
+    profile,
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
