@@ -123,6 +123,15 @@ describe('useParamsPersistence', () => {
     await hook.unmount();
   });
 
+  it('a flush before the stored row was read writes nothing over it', async () => {
+    const { hook: pending, update } = setup(null);
+    const hook = await pending;
+    await act(async () => hook.current.setParams((p) => ({ ...p, videoScale: 9 })));
+    await flushPendingWrites();
+    expect(update).not.toHaveBeenCalled();
+    await hook.unmount();
+  });
+
   it('does not write for a change of a key that is not persisted, and cancels on unmount', async () => {
     const { hook: pending, update } = setup({ visualizerParams: {} });
     const hook = await pending;

@@ -75,11 +75,16 @@ export function useParamsPersistence(
     setParamsLoaded(true);
   }, [paramsLoaded, row.settings, setParams]);
 
+  const loadedRef = useRef(paramsLoaded);
+  loadedRef.current = paramsLoaded;
   const waitingSave = useRef<ReturnType<typeof setTimeout> | null>(null);
   const lastWrite = useRef<Promise<unknown>>(Promise.resolve());
+  const writtenSignature = useRef<string | null>(null);
   const writeNow = useRef(() => {
+    const record = persistedParamsOf(paramsRef.current);
+    writtenSignature.current = JSON.stringify(record);
     // A failed write is not reported: the next change writes every value again.
-    const write = updateRef.current({ visualizerParams: persistedParamsOf(paramsRef.current) }).catch(() => {});
+    const write = updateRef.current({ visualizerParams: record }).catch(() => {});
     lastWrite.current = write;
     return write;
   });
@@ -102,10 +107,13 @@ export function useParamsPersistence(
     () =>
       registerPendingWrites(() => {
         const timer = waitingSave.current;
-        if (timer === null) return lastWrite.current;
-        clearTimeout(timer);
+        if (timer !== null) clearTimeout(timer);
         waitingSave.current = null;
-        return writeNow.current();
+        // A change already drawn may not have started its save delay yet (effects run after
+        // paint); before the stored row was read, the values on hand are not the user's.
+        const unsaved =
+          loadedRef.current && JSON.stringify(persistedParamsOf(paramsRef.current)) !== writtenSignature.current;
+        return timer !== null || unsaved ? writeNow.current() : lastWrite.current;
       }),
     [],
   );
