@@ -104,6 +104,16 @@ function Harness() {
     return started;
   });
   return (
+    <>
+    <button
+      type="button"
+      data-testid="toggle-hud"
+      data-hud-open={hud.hudOpen}
+      style={{ position: 'fixed', right: 0, top: 0, zIndex: 1 }}
+      onClick={() => void hud.toggleHud()}
+    >
+      HUD
+    </button>
     <div data-testid="scene-container" style={{ position: 'fixed', left: 0, top: 0, width: W, height: H }}>
       {SCENE === 'pattern' ? (
         <PatternScene onCapture={capture} />
@@ -111,6 +121,7 @@ function Harness() {
         <SceneRoot params={defaultVisualizerParams} audioState={null} ndiActive={ndi.state.enabled} onNdiCapture={timedCapture.current} />
       )}
     </div>
+    </>
   );
 }
 
