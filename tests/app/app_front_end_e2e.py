@@ -136,6 +136,20 @@ PROBE_JS = r"""
       await until(function () { return state().theme === plan.expectTheme; }, 5000);
       report('changed', state());
     }
+    if (plan.stepFast) {
+      // As fast as a held key repeats: no waiting for any load.
+      await until(function () { return fetched.length > 0; }, 15000);
+      await sleep(2000);
+      report('stepping', {});
+      for (var k = 0; k < plan.stepFast; k++) {
+        key('ArrowDown');
+        await sleep(plan.repeatMs || 33);
+      }
+      report('released', state());
+      await sleep(5000);
+      report('rested', state());
+      return;
+    }
     if (plan.stepVideos && plan.noWebCodecs) {
       var shownElements = [];
       await until(function () { return libraryElements().length > 0; }, 15000);
