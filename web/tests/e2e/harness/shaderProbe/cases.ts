@@ -91,13 +91,14 @@ function floorExpected(byte: number, G: number, t: number, opacity: number, pal:
   };
 }
 
-function floorCase(label: string, byte: number, G: number, t: number, opacity: number, pal: [string, string, string], pixel: [number, number]): PixelCase {
+function floorCase(label: string, byte: number | null, G: number, t: number, opacity: number, pal: [string, string, string], pixel: [number, number]): PixelCase {
   return {
     material: 'FloorCymaticMaterial',
     label,
     kind: 'grid',
     setUp: set({
-      uHistoryTexture: flatHistory(byte),
+      // null: no history supplied, the material's own placeholder stays
+      ...(byte === null ? {} : { uHistoryTexture: flatHistory(byte) }),
       uFrequencyScale: G,
       uTime: t,
       uOpacity: opacity,
@@ -106,7 +107,7 @@ function floorCase(label: string, byte: number, G: number, t: number, opacity: n
       uColorAccent: pal[2],
     }),
     pixel,
-    expected: floorExpected(byte, G, t, opacity, pal, pixel[0], pixel[1]),
+    expected: floorExpected(byte ?? 0, G, t, opacity, pal, pixel[0], pixel[1]),
     tolerance: 0.01,
   };
 }
@@ -552,6 +553,7 @@ const NEON: [string, string, string] = ['#00ffff', '#ff00ff', '#ffff00'];
 
 export const pixelCases: PixelCase[] = [
   floorCase('flat history: intensity 0.2, alpha at least 0.3 x opacity', 0, 2, 0.8, 0.7, THEME, [110, 40]),
+  floorCase('no history supplied: flat, as an empty one', null, 2, 0.8, 0.7, THEME, [110, 40]),
   floorCase('history 0.6 at the far right column, gain 2', 153, 2, 1.3, 1, THEME, [110, 40]),
   floorCase('history 0.9, gain 1, neon palette, old row', 230, 1, 4.2, 0.8, NEON, [120, 110]),
   wallCase('flat history: alpha 0.4 x opacity x (1 - 0.5 age)', 0, 2, 0.5, 0.9, THEME, [40, 100]),
