@@ -101,6 +101,9 @@ describe('NdiCaptureWorkerCore', () => {
     core.handle({ type: 'frame', data: { bitmap: bitmap(), overlay: null } });
     expect(picture.calls).toEqual(['drawBitmap', 'drawOverlay', 'read']);
     expect(overlay.calls.length).toBe(5); // composited from the cache, not drawn again
+    core.redrawOverlay(); // the title's font arrived
+    expect(overlay.calls.slice(5)).toEqual(overlay.calls.slice(0, 5));
+    overlay.calls.length = 5;
 
     // An artist without a title is not drawn; an empty overlay clears the cache.
     core.handle({ type: 'frame', data: { bitmap: bitmap(), overlay: { trackTitle: null, trackArtist: 'Solo', trackBpm: null, notification: null } } });

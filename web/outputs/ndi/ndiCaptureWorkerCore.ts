@@ -71,6 +71,11 @@ export class NdiCaptureWorkerCore {
     }
   }
 
+  /** Draws the kept overlay again, for a font that arrived after it was drawn. */
+  redrawOverlay(): void {
+    if (this.lastOverlay) this.renderOverlay(this.lastOverlay);
+  }
+
   private makeSurface(): WorkerSurface | null {
     const canvas = this.deps.createCanvas(this.width, this.height);
     const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
