@@ -78,11 +78,15 @@ function playScript(socket, steps, loop) {
   };
 }
 
-export function startSimulator({ port = 9999, steps = [], loop = false } = {}) {
+export function startSimulator({ port = 9999, steps = [], loop = false, log = () => undefined } = {}) {
   const server = new WebSocketServer({ host: '127.0.0.1', port, maxPayload: 64 * 1024 });
-  server.on('connection', (socket) => {
+  server.on('connection', (socket, request) => {
+    log(`client connected (origin ${request.headers.origin ?? 'none'}), ${server.clients.size} now`);
     const stop = playScript(socket, steps, loop);
-    socket.on('close', stop);
+    socket.on('close', (code) => {
+      log(`client gone (${code}), ${server.clients.size} left`);
+      stop();
+    });
     socket.on('error', stop);
   });
   const broadcast = (message) => {
@@ -109,7 +113,7 @@ async function main() {
     return;
   }
   const steps = options.script ? loadScript(options.script) : [];
-  const sim = startSimulator({ port: options.port, steps, loop: options.loop });
+  const sim = startSimulator({ port: options.port, steps, loop: options.loop, log: (line) => console.log(line) });
   let port;
   try {
     port = await sim.ready;
@@ -123,6 +127,7 @@ async function main() {
     if (line.trim() === '') return;
     try {
       sim.broadcast(JSON.parse(line));
+      console.log(`sent to ${sim.server.clients.size}: ${line.slice(0, 120)}`);
     } catch {
       console.error(`not JSON, not sent: ${line.slice(0, 200)}`);
     }

@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""The real application under X with the deck-bridge simulator standing in for the DJ decks.
+
+Starts the simulator on 127.0.0.1:9999 and build/bin/tavrilume-sivra, presses "Start My Visuals"
+with kicks playing into the PulseAudio test sink, then speaks as the deck bridge: a port-blocking
+message must show the red banner across the top; a new master track named like a library clip
+("Laser Grid") must be announced large over the picture and switch the wall away from the
+default clip's still colour bars.
+
+    app_decks_e2e.py <tavrilume-sivra> <repository root> [--screenshots DIR]
+
+Uses the fixed ports 9999 and 9900: run it alone or in its own network namespace.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from app_visuals_e2e import CAPTURE_STARTED, bar_order, red_button_centre, screenshot, shows_clip_bars  # noqa: E402
+
+TIMEOUT = 60
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def red_banner_share(image):
+    """Share of the top 20 rows' pixels that are the banner's red."""
+    width, _, px = image
+    red = total = 0
+    for y in range(2, 20, 3):
+        for x in range(0, width, 5):
+            i = 3 * (y * width + x)
+            total += 1
+            if px[i] > 180 and px[i + 1] < 80 and px[i + 2] < 80:
+                red += 1
+    return red / max(1, total)
+
+
+def white_share(image, y0=0.3, y1=0.7):
+    """Share of bright white pixels in the middle band (the announced title is white)."""
+    width, height, px = image
+    white = total = 0
+    for y in range(int(y0 * height), int(y1 * height), 4):
+        for x in range(int(0.25 * width), int(0.75 * width), 4):
+            i = 3 * (y * width + x)
+            total += 1
+            if px[i] > 235 and px[i + 1] > 235 and px[i + 2] > 235:
+                white += 1
+    return white / max(1, total)
+
+
+def poll(work, name, measure, good, seconds=10):
+    """Screenshots until `good(measure(image))` or the time is up; the last image and its measure."""
+    end = time.time() + seconds
+    while True:
+        image = screenshot(os.path.join(work, name))
+        value = measure(image)
+        if good(value) or time.time() > end:
+            return image, value
+        time.sleep(0.3)
+
+
+def keep(shots, work, names):
+    if not shots:
+        return
+    os.makedirs(shots, exist_ok=True)
+    for name in names:
+        shutil.copy(os.path.join(work, name), os.path.join(shots, name))
+
+
+def main():
+    app, repo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shots = sys.argv[sys.argv.index("--screenshots") + 1] if "--screenshots" in sys.argv else None
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset", sys.executable] + sys.argv)
+    if subprocess.run(["bash", os.path.join(repo, "scripts", "start-test-audio.sh")]).returncode == 3:
+        print("SKIP: no PulseAudio installed")
+        return 0
+
+    work = tempfile.mkdtemp(prefix="sivra-app-decks-")
+    kick = os.path.join(work, "kicks.wav")
+    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", kick, "synth", "0.12", "sine", "150-45",
+                    "fade", "0", "0.12", "0.1", "pad", "0", "0.38", "repeat", "119"], check=True)
+    player = subprocess.Popen(["paplay", "-d", os.environ.get("SIVRA_TEST_SINK", "sivra_test"), kick])
+    sim_log = open(os.path.join(work, "simulator.log"), "w")
+    simulator = subprocess.Popen(["node", os.path.join(repo, "web", "tooling", "deckBridgeSimulator.mjs"), "--port", "9999"],
+                                 stdin=subprocess.PIPE, stdout=sim_log, stderr=subprocess.STDOUT, text=True)
+
+    def bridge(message):
+        simulator.stdin.write(json.dumps(message) + "\n")
+        simulator.stdin.flush()
+
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), SIVRA_WEB_CONSOLE="1")
+    log_path = os.path.join(work, "app.log")
+    log = open(log_path, "w")
+    proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        deadline = time.time() + TIMEOUT
+        centre = None
+        while time.time() < deadline and centre is None:
+            time.sleep(1)
+            centre = red_button_centre(screenshot(os.path.join(work, "start.png")))
+        if centre is None:
+            fail("the start screen with its red button never showed")
+        subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
+        while time.time() < deadline:
+            if any(line in open(log_path, errors="replace").read() for line in CAPTURE_STARTED):
+                break
+            time.sleep(0.2)
+        else:
+            fail("pressing Start My Visuals started no capture")
+        time.sleep(4)  # the cover fades, the page has long since connected to the simulator
+        before, _ = poll(work, "before.png", bar_order, shows_clip_bars)
+        if not shows_clip_bars(bar_order(before)):
+            fail(f"the wall does not show the default clip to begin with: {bar_order(before)}")
+        print(f"before: bars {bar_order(before)}, banner {red_banner_share(before):.2f}, white {white_share(before):.3f}", flush=True)
+
+        bridge({"type": "rekordboxBlocking", "payload": {"message": "rekordbox is using port 50001: close it to see the decks"}})
+        # Software rendering on a busy machine can take a while to show a change.
+        banner, share = poll(work, "banner.png", red_banner_share, lambda v: v >= 0.8)
+        print(f"banner: red share of the top rows {share:.2f}", flush=True)
+        if share < 0.8:
+            print(open(os.path.join(work, "simulator.log")).read(), flush=True)
+            fail(f"no red banner across the top after a port-blocking message ({share:.2f} red)")
+        bridge({"type": "portClear"})
+        cleared, _ = poll(work, "cleared.png", red_banner_share, lambda v: v < 0.5)
+        if red_banner_share(cleared) >= 0.5:
+            fail("the banner stayed after portClear")
+
+        bridge({"type": "newMasterTrack", "payload": {"title": "Laser Grid", "artist": "Tavrilume", "bpm": 126, "duration": 240, "deck": 2}})
+        announced, white = poll(work, "announced.png", white_share, lambda v: v >= white_share(before) + 0.01, 6)
+        print(f"announcement: white share in the middle {white:.3f} (before {white_share(before):.3f})", flush=True)
+        if white < white_share(before) + 0.01:
+            print(open(os.path.join(work, "simulator.log")).read(), flush=True)
+            keep(shots, work, ["banner.png", "announced.png"])
+            fail("no announcement drawn over the picture")
+
+        # The default clip is still bars in a fixed order; Laser Grid's bars change colour as it
+        # plays. Most pictures after the switch must no longer show the default clip's order.
+        orders = []
+        for n in range(8):
+            time.sleep(0.8)
+            orders.append(bar_order(screenshot(os.path.join(work, f"switched-{n}.png"))))
+        still_default = sum(1 for o in orders if shows_clip_bars(o))
+        print(f"bars after the new master track: {orders}; default order in {still_default} of {len(orders)}", flush=True)
+        if still_default > 3:
+            print(open(os.path.join(work, "simulator.log")).read(), flush=True)
+            keep(shots, work, [f"switched-{n}.png" for n in range(len(orders))])
+            fail(f"the wall still shows the default clip after the new master track: {orders}")
+        keep(shots, work, ["before.png", "banner.png", "announced.png", "switched-0.png"])
+
+        proc.terminate()
+        if proc.wait(timeout=20) != 0:
+            fail(f"the application exited with {proc.returncode}")
+        print("PASS")
+        return 0
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        simulator.kill()
+        player.kill()
+        log.close()
+        sim_log.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
