@@ -47,7 +47,7 @@ MEASURE_JS = r"""
 (function () {
   'use strict';
   var now = performance.now.bind(performance);
-  var WARMUP = __WARMUP__, MEASURE = __MEASURE__, GL_CALLS = __GL_CALLS__;
+  var WARMUP = __WARMUP__, MEASURE = __MEASURE__, GL_CALLS = __GL_CALLS__, PANEL = '__PANEL__';
   function report(key, value) {
     return fetch('/bench/result', { method: 'POST', body: JSON.stringify({ key: key, value: value }) });
   }
@@ -175,6 +175,17 @@ MEASURE_JS = r"""
       await report('grain', grain);
       button.click();
       await report('clicked', true);
+      await sleep(1000);
+      // The control panel's state for the run: as the page starts ("as-is"), collapsed, or open
+      // on the Audio section, whose meters follow every energy report.
+      if (PANEL === 'collapsed') {
+        var tab = document.querySelector('button[title="Hide Panel"]');
+        if (tab) tab.click();
+      } else if (PANEL === 'open') {
+        var audioHeader = document.querySelector('[data-section="Audio"] > button');
+        if (audioHeader && document.querySelector('[data-section="Audio"]').dataset.open !== 'true') audioHeader.click();
+      }
+      await report('panel', PANEL);
       await sleep(WARMUP);
       var decodedBefore = decoded, framesBefore = decodedFrames;
       recording = true;
@@ -432,6 +443,8 @@ def main():
     ap.add_argument("--gl-calls", action="store_true",
                     help="also time every WebGL and 2D canvas call (adds overhead; for finding where frame time goes)")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder (log, samples)")
+    ap.add_argument("--panel", choices=["as-is", "open", "collapsed"], default="as-is",
+                    help="control panel during the run: collapsed, or open on the Audio section with its meters")
     args = ap.parse_args()
     for tool in ("Xvfb", "xdotool", "sox", "paplay", "pactl", "import"):
         if not shutil.which(tool):
@@ -443,7 +456,7 @@ def main():
     work = tempfile.mkdtemp(prefix="sivra-app-bench-")
     results = Results()
     measure_js = MEASURE_JS.replace("__WARMUP__", str(int(args.warmup * 1000))).replace(
-        "__MEASURE__", str(int(args.seconds * 1000))).replace("__GL_CALLS__", "true" if args.gl_calls else "false")
+        "__MEASURE__", str(int(args.seconds * 1000))).replace("__GL_CALLS__", "true" if args.gl_calls else "false").replace("__PANEL__", args.panel)
     server = xvfb = player = app = None
     log_path = os.path.join(work, "app.log")
     try:
