@@ -17,8 +17,8 @@ The page runs two scenarios and posts their results:
 
     app_outputs_e2e.py <tavrilume-sivra> <repository root> [--screenshots DIR] [--bench]
 
-With --bench it runs the benchmark scenario instead (default scene at 1280x720 and 1920x1080)
-and prints the figures. Needs ports 9900 and 3000: run it inside /work/bin/netns-run when
+With --bench it runs the benchmark scenario instead (default scene at 1280x720 and 1920x1080,
+the test pattern at 1920x1080) and prints the figures. Needs ports 9900 and 3000: run it inside /work/bin/netns-run when
 other tests share the machine.
 """
 import json
@@ -234,19 +234,21 @@ def main():
     procs = []
     try:
         if bench:
-            for w, h in ((1280, 720), (1920, 1080)):
+            # The default scene at both sizes; then the cheap test pattern at 1080p, where the
+            # worker's own time is not crowded out by rendering.
+            for w, h, scene in ((1280, 720, "default"), (1920, 1080, "default"), (1920, 1080, "pattern")):
                 Handler.results.clear()
                 if os.path.exists(Handler.frame_file):
                     os.remove(Handler.frame_file)
-                url = f"http://127.0.0.1:3000{PAGE}?w={w}&h={h}&scene=default&auto=bench,convert&report=/result"
+                url = f"http://127.0.0.1:3000{PAGE}?w={w}&h={h}&scene={scene}&auto=bench,convert&report=/result"
                 proc, log, log_path = run_app(app, work, url, Handler.frame_file)
                 procs.append((proc, log))
                 subprocess.run(["xdotool", "search", "--sync", "--name", "^SIVRA by Tavrilume$", "windowsize", "%@", str(w), str(h)],
                                timeout=30, capture_output=True)
                 if not wait_for(["bench", "convert"], 180):
                     fail("no benchmark result; log:\n" + open(log_path, errors="replace").read()[-3000:])
-                print(json.dumps(Handler.results["bench"]), flush=True)
-                if h == 1080:
+                print(json.dumps(dict(Handler.results["bench"], scene=scene)), flush=True)
+                if h == 1080 and scene == "default":
                     print(json.dumps(Handler.results["convert"]), flush=True)
                 proc.terminate()
                 proc.wait(timeout=20)

@@ -20,14 +20,16 @@ buildPages(pages);
 const frameServer = await startFrameServer();
 const server = await servePages({ pages, dist: pages, frameFile: frameServer.frameFile });
 try {
-  for (const [w, h] of [[1280, 720], [1920, 1080]]) {
+  // The default scene at both sizes; then the cheap test pattern at 1080p, where the worker's
+  // own time is not crowded out by rendering.
+  for (const [w, h, scene] of [[1280, 720, 'default'], [1920, 1080, 'default'], [1920, 1080, 'pattern']]) {
     const browser = await launchBrowser({ viewport: { width: w, height: h } });
     try {
       const page = await browser.context.newPage();
-      await page.goto(`${server.url}/__harness/tests/e2e/harness/outputs.html?w=${w}&h=${h}&scene=default`);
+      await page.goto(`${server.url}/__harness/tests/e2e/harness/outputs.html?w=${w}&h=${h}&scene=${scene}`);
       const result = await page.evaluate(() => window.__runScenario('bench'));
-      console.log(JSON.stringify(result));
-      if (h === 1080) console.log(JSON.stringify(await page.evaluate(() => window.__runScenario('convert'))));
+      console.log(JSON.stringify({ ...result, scene }));
+      if (h === 1080 && scene === 'default') console.log(JSON.stringify(await page.evaluate(() => window.__runScenario('convert'))));
     } finally {
       await browser.close();
     }
