@@ -41,7 +41,9 @@ test('every registered material compiles and links in WebGL 2, and draws its for
   assert.equal(report.error, undefined, report.error);
   assert.equal(report.webgl2, true);
   const names = report.compile.map((c) => c.name);
-  for (const name of NINE) assert.ok(names.includes(name), `${name} was not probed`);
+  for (const name of [...NINE, 'TunnelTubeMaterial', 'TunnelDiscMaterial', 'VortexVideoSphereMaterial']) {
+    assert.ok(names.includes(name), `${name} was not probed`);
+  }
   for (const c of report.compile) assert.ok(c.ok, `${c.name} failed to build:\n${c.log}`);
   const wrong = report.pixels.filter((p) => !p.ok);
   assert.deepEqual(

@@ -5,8 +5,11 @@ import { RedParticleMaterial } from './redParticleMaterial';
 import { SnowflakeMaterial } from './snowflakeMaterial';
 import { SphereMaterial } from './sphereMaterial';
 import { SpiralMaterial } from './spiralMaterial';
+import { TunnelDiscMaterial } from './tunnelDiscMaterial';
+import { TunnelTubeMaterial } from './tunnelTubeMaterial';
 import { VideoOverlayMaterial } from './videoOverlayMaterial';
 import { VortexMaterial } from './vortexMaterial';
+import { VortexVideoSphereMaterial } from './vortexVideoSphereMaterial';
 import { WallCymaticMaterial } from './wallCymaticMaterial';
 
 /**
@@ -24,6 +27,9 @@ export const registeredMaterials = {
   ImageBackgroundMaterial,
   FloorCymaticMaterial,
   WallCymaticMaterial,
+  TunnelTubeMaterial,
+  TunnelDiscMaterial,
+  VortexVideoSphereMaterial,
 };
 
 extend(registeredMaterials);
