@@ -6,6 +6,9 @@ import type { AudioState } from '../../audio/types';
 import type { VisualizerParams } from '../visualizerParams';
 import { QualityPresets } from '../qualityPresets';
 import { LedWallScene } from '../scenes/ledWall/LedWallScene';
+import { TunnelScene } from '../scenes/tunnel/TunnelScene';
+import { VortexScene } from '../scenes/vortex/VortexScene';
+import { CameraRingScene } from '../scenes/cameraRing/CameraRingScene';
 import { HolographicPostChain } from '../effects/HolographicPostChain';
 import { HueFlash } from '../effects/HueFlash';
 import { StrobeFlash } from '../effects/StrobeFlash';
@@ -93,10 +96,13 @@ export function SceneRoot(props: SceneRootProps) {
         {mode === 'wall' && <SpectrumWall params={params} audioState={audioState} />}
         {mode === 'image' && props.imageUrl && <ImageBackdrop params={params} imageUrl={props.imageUrl} />}
         <ModelTravelGroup params={params}>
+          {mode === 'tunnel' && <TunnelScene params={params} sharedVideo={sharedVideo} beatMode={props.beatMode} audioState={audioState} />}
           {mode === 'ledWall' && (
             <LedWallScene params={params} sharedVideo={sharedVideo} audioState={audioState} onParamUpdate={onParamUpdate} />
           )}
         </ModelTravelGroup>
+        {mode === 'vortex' && <VortexScene params={params} sharedVideo={sharedVideo} />}
+        {mode === 'allCamera' && <CameraRingScene params={params} beatMode={props.beatMode} />}
         {!params.cameraRotateAroundVideo && mode !== 'tunnel' && mode !== 'ledWall' && (
           <OrbitControls enableZoom enablePan={false} enableDamping maxPolarAngle={Math.PI} minDistance={2} maxDistance={20} target={[0, 0, 0]} />
         )}

@@ -1,0 +1,103 @@
+// The tunnel and vortex modes with the recorded audio stream and the fixed frame clock, and
+// the camera ring with Chromium's fake camera.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { frames, launchBrowser, openStage, recordedLevels, sampleRegion, silence, startServer, thumbDistance } from './visuals-harness.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
+// With the energy zoom on, the loud recorded stream grows the far vortex sphere around the
+// camera, which then sees only its inside (not drawn); the zoom stays off where spheres are compared.
+const VORTEX = '?shaderMode=vortex&energyZoom=false';
+const TUNNEL = '?shaderMode=tunnel';
+
+/** Frames with real pauses between them, so the clip's decoder keeps up with the clock. */
+async function play(page, n) {
+  for (let done = 0; done < n; done += 12) {
+    await frames(page, 12);
+    await page.waitForTimeout(60);
+  }
+}
+
+test('"tunnel" and "vortex" draw lit pictures that differ from each other', { timeout: 120_000 }, async () => {
+  const shots = {};
+  for (const query of [TUNNEL, VORTEX]) {
+    const { page, errors } = await openStage(browser.context, server.url, { query });
+    await play(page, 180);
+    shots[query] = await sampleRegion(page, WHOLE);
+    assert.ok(shots[query].litFraction > 0.3, `${query}: mostly blank, lit fraction ${shots[query].litFraction}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+  const d = thumbDistance(shots[TUNNEL], shots[VORTEX]);
+  assert.ok(d > 15, `the two modes look alike, distance ${d}`);
+});
+
+// Silence, then the first beat of the recording (a kick and its decay), then silence.
+const oneKick = [...silence, ...silence.slice(0, 30), ...recordedLevels.slice(0, 20), ...silence, ...silence, ...silence];
+const KICK_FRAME = 90;
+
+test('a kick sets off the tunnel\'s pulse and shockwave', { timeout: 120_000 }, async () => {
+  // The clip is hidden so that both runs draw the same frames; only the kick response differs.
+  const run = async (pulse) => {
+    const { page, errors } = await openStage(browser.context, server.url, {
+      query: `${TUNNEL}&videoVisibility=0&energyZoom=false&bounce=${pulse}`,
+      levels: oneKick,
+    });
+    await frames(page, KICK_FRAME - 1);
+    const before = await sampleRegion(page, WHOLE);
+    await frames(page, 15);
+    const after = await sampleRegion(page, WHOLE);
+    await page.close();
+    assert.deepEqual(errors, []);
+    return { before, after };
+  };
+  const on = await run(true);
+  const off = await run(false);
+  assert.ok(thumbDistance(on.before, off.before) < 1, `the runs differ before the kick: ${thumbDistance(on.before, off.before)}`);
+  const d = thumbDistance(on.after, off.after);
+  assert.ok(d > 5, `the kick pulse changed nothing, distance ${d}`);
+  assert.ok(on.after.luminance > off.after.luminance, `the pulse should brighten the tube: ${on.after.luminance} vs ${off.after.luminance}`);
+});
+
+test('a kick flashes the vortex picture', { timeout: 120_000 }, async () => {
+  // The recorded stream: loud, with a strong kick about every half second.
+  const { page, errors } = await openStage(browser.context, server.url, { query: VORTEX });
+  await play(page, 60);
+  const lum = [];
+  for (let k = 0; k < 45; k++) {
+    await frames(page, 1);
+    lum.push((await sampleRegion(page, WHOLE)).luminance);
+  }
+  const rise = Math.max(...lum.slice(1).map((v, i) => v - lum[i]));
+  assert.ok(rise > 10, `no frame brighter than the one before it: ${lum.map((v) => v.toFixed(0)).join(' ')}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the camera ring shows the fake camera on a sphere', { timeout: 120_000 }, async () => {
+  const { page, errors } = await openStage(browser.context, server.url, { query: '?shaderMode=allCamera&cameraRotateAroundVideo=false' });
+  // Cameras deliver on the real clock.
+  let shot;
+  for (let k = 0; k < 20; k++) {
+    await page.waitForTimeout(250);
+    await frames(page, 6);
+    shot = await sampleRegion(page, WHOLE);
+    if (shot.litFraction > 0.2) break;
+  }
+  assert.ok(shot.litFraction > 0.2, `no camera sphere: lit fraction ${shot.litFraction}`);
+  // Chromium's fake camera is green.
+  assert.ok(shot.g > shot.r && shot.g > shot.b, `expected the fake camera's green, got ${shot.r} ${shot.g} ${shot.b}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
