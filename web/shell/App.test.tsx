@@ -23,6 +23,9 @@ vi.mock('../visuals/video/useVideoLibrary', () => ({
   }),
 }));
 
+// Every test imports the whole application afresh, scenes and effects included: slow on a loaded machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 // A fresh database and fresh module state (the lazily opened store) for every test.
 async function loadApp() {
   globalThis.indexedDB = new IDBFactory();

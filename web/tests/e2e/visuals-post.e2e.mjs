@@ -31,9 +31,8 @@ async function trace(page, n) {
   return out;
 }
 
-for (const mode of ['ledWall']) {
+for (const mode of ['ledWall', 'floor']) {
   test(`a kick flashes the picture in "${mode}"`, { timeout: 120_000 }, async () => {
-    const rise = (list, key) => Math.max(...list.slice(1).map((s, i) => s[key] - list[i][key]));
     const run = async (query) => {
       const { page, errors } = await openStage(browser.context, server.url, { query: `?shaderMode=${mode}${query}` });
       await frames(page, 60);
@@ -44,9 +43,14 @@ for (const mode of ['ledWall']) {
     };
     const on = await run('');
     const off = await run('&pulseEnabled=false');
-    const flash = on.t.findIndex((s, i) => i > 0 && s.luminance - on.t[i - 1].luminance > 10 && s.dark - on.t[i - 1].dark > 10);
-    assert.ok(flash > 0, `no frame brighter than the one before it: ${on.t.map((s) => `${s.luminance.toFixed(0)}/${s.dark.toFixed(0)}`).join(' ')}`);
-    assert.ok(rise(off.t, 'dark') < 3, `without the pulse the dark parts should not jump: ${rise(off.t, 'dark')}`);
+    // Same stream, same frames: only the pulse differs. A flash frame rises well above the one
+    // before it, dark parts included, where the run without the pulse does not.
+    const rise = (t, i, key) => t[i][key] - t[i - 1][key];
+    const flashes = on.t
+      .map((_, i) => i)
+      .filter((i) => i > 0 && rise(on.t, i, 'luminance') > 10 && rise(on.t, i, 'dark') > 10 && rise(on.t, i, 'dark') > rise(off.t, i, 'dark') + 10);
+    const show = (t) => t.map((s) => `${s.luminance.toFixed(0)}/${s.dark.toFixed(0)}`).join(' ');
+    assert.ok(flashes.length > 0, `no frame brighter than the one before it:\n with pulse ${show(on.t)}\n without ${show(off.t)}`);
     assert.deepEqual([...on.errors, ...off.errors], []);
   });
 }

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef } from 'react';
 import { useFrame } from '@react-three/fiber';
 import type { Mesh } from 'three';
 import { useKick, useNrgSnapshot } from '../../audio/audioEngineHooks';
-import { createFlashMaterial, flashPlaneGeometry } from './flashPlane';
+import { createFlashMaterial, flashPlaneGeometry, placeBeforeCamera, HUE_DISTANCE } from './flashPlane';
 import { createHueFlashState, stepHueFlash, type HueFlashColour } from './hueFlashStep';
 import type { FlashProps } from './StrobeFlash';
 import { FLASH_VISIBLE_ABOVE, type FlashInput } from './strobeFlashStep';
@@ -20,7 +20,7 @@ export function HueFlash({ params }: FlashProps) {
   const input = useRef<FlashInput>({ pulseEnabled: false, energy: 0, bass: 0, kickHit: false, kickIntensity: 0, nowMs: 0, t: 0 });
   const colour = useRef<HueFlashColour>({ h: 0, s: 0, l: 0 });
 
-  useFrame(({ clock }) => {
+  useFrame(({ clock, camera }) => {
     const i = input.current;
     const levels = nrg.current.nrg;
     i.pulseEnabled = paramsRef.current.pulseEnabled;
@@ -35,8 +35,9 @@ export function HueFlash({ params }: FlashProps) {
     stepHueFlash(s, i, c);
     material.color.setHSL(c.h, c.s, c.l);
     material.opacity = s.opacity;
+    if (mesh.current) placeBeforeCamera(mesh.current, camera, HUE_DISTANCE);
     if (mesh.current) mesh.current.visible = s.opacity > FLASH_VISIBLE_ABOVE;
   });
 
-  return <mesh ref={mesh} geometry={flashPlaneGeometry} material={material} position={[0, 0, -0.1]} renderOrder={9998} visible={false} />;
+  return <mesh ref={mesh} geometry={flashPlaneGeometry} material={material} renderOrder={9998} visible={false} />;
 }

@@ -3,7 +3,7 @@ import { useFrame } from '@react-three/fiber';
 import type { Mesh } from 'three';
 import { useKick, useNrgSnapshot } from '../../audio/audioEngineHooks';
 import type { VisualizerParams } from '../visualizerParams';
-import { createFlashMaterial, flashPlaneGeometry } from './flashPlane';
+import { createFlashMaterial, flashPlaneGeometry, placeBeforeCamera, STROBE_DISTANCE } from './flashPlane';
 import { createStrobeFlashState, FLASH_VISIBLE_ABOVE, stepStrobeFlash, strobeColour, type FlashInput } from './strobeFlashStep';
 
 export interface FlashProps {
@@ -23,7 +23,7 @@ export function StrobeFlash({ params }: FlashProps) {
   const input = useRef<FlashInput>({ pulseEnabled: false, energy: 0, bass: 0, kickHit: false, kickIntensity: 0, nowMs: 0, t: 0 });
   const colour = useRef({ r: 1, g: 1, b: 1 });
 
-  useFrame(({ clock }) => {
+  useFrame(({ clock, camera }) => {
     const i = input.current;
     const levels = nrg.current.nrg;
     i.pulseEnabled = paramsRef.current.pulseEnabled;
@@ -39,6 +39,7 @@ export function StrobeFlash({ params }: FlashProps) {
     strobeColour(s.tint, c);
     material.color.setRGB(c.r, c.g, c.b);
     material.opacity = s.level;
+    if (mesh.current) placeBeforeCamera(mesh.current, camera, STROBE_DISTANCE);
     if (mesh.current) mesh.current.visible = s.level > FLASH_VISIBLE_ABOVE;
   });
 

@@ -9,7 +9,7 @@ import { TunnelTubeMaterial } from '../../materials/tunnelTubeMaterial';
 import { videoUniformsOf } from '../../materials/videoSamplerUniforms';
 import type { SharedVideoSource } from '../../scene/sharedVideoSource';
 import { useAutoPause } from '../../scene/useAutoPause';
-import { useSceneMasterDeck } from '../../scene/useSceneMasterDeck';
+import { useVisualsMasterDeck } from '../../../control/decks/deckHooks';
 import { useVideoSampler } from '../../scene/useVideoSampler';
 import { bindVideoUniforms } from '../../scene/videoSampler';
 import { createTunnelGeometry } from './tunnelGeometry';
@@ -34,7 +34,7 @@ export function TunnelScene({ params, sharedVideo, sphereWebcamTexture = null, b
   beatModeRef.current = beatMode;
   const webcamRef = useRef(sphereWebcamTexture);
   webcamRef.current = sphereWebcamTexture;
-  const master = useSceneMasterDeck();
+  const master = useVisualsMasterDeck();
   const masterRef = useRef(master);
   masterRef.current = master;
   const nrg = useNrgSnapshot();

@@ -8,7 +8,7 @@ import { videoUniformsOf } from '../../materials/videoSamplerUniforms';
 import type { SharedVideoSource } from '../../scene/sharedVideoSource';
 import { clampFrameTime } from '../../scene/spring';
 import { useAutoPause } from '../../scene/useAutoPause';
-import { useSceneMasterDeck } from '../../scene/useSceneMasterDeck';
+import { useVisualsMasterDeck } from '../../../control/decks/deckHooks';
 import { useVideoSampler } from '../../scene/useVideoSampler';
 import { bindVideoUniforms } from '../../scene/videoSampler';
 import { createVortexState, stepVortex, vortexWidth, type VortexFrame, type VortexInput } from './vortexStep';
@@ -36,7 +36,7 @@ export function VortexScene({ params, sharedVideo, sphereWebcamTexture = null }:
   paramsRef.current = params;
   const webcamRef = useRef(sphereWebcamTexture);
   webcamRef.current = sphereWebcamTexture;
-  const master = useSceneMasterDeck();
+  const master = useVisualsMasterDeck();
   const masterRef = useRef(master);
   masterRef.current = master;
   const nrg = useNrgSnapshot();
