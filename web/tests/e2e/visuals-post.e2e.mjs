@@ -56,8 +56,9 @@ for (const mode of ['ledWall', 'floor']) {
 }
 
 test('the holographic chain changes the picture, and the performance preset leaves it out', { timeout: 120_000 }, async () => {
+  // The clip is hidden: how far its decoder has got by a given frame varies from run to run.
   const shot = async (query) => {
-    const { page, errors } = await openStage(browser.context, server.url, { query });
+    const { page, errors } = await openStage(browser.context, server.url, { query: `${query}&videoVisibility=0` });
     await frames(page, 120);
     const s = await sampleRegion(page, WHOLE);
     await page.close();
