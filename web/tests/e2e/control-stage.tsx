@@ -13,6 +13,7 @@ import { useNativeAudio } from './stageAudio';
 
 declare global {
   interface Window {
+    __video?: unknown;
     __stage?: { libraryLoading: boolean; libraryPaths: string[]; videoUrl: string | null; params: VisualizerParams; notices: string[] };
   }
 }
@@ -31,7 +32,8 @@ const notices: string[] = [];
 function Stage() {
   const [params, setParams] = useState<VisualizerParams>(() => ({ ...defaultVisualizerParams, ...overrides() }));
   const audioState = useNativeAudio();
-  const library = useVideoLibrary((url) => setParams((p) => ({ ...p, videoUrl: url })));
+  // A clip given in the query (benchmarks) stays; otherwise the library's initial clip plays.
+  const library = useVideoLibrary((url) => setParams((p) => (p.videoUrl ? p : { ...p, videoUrl: url })));
   const { selectVideoByUrl } = useTrackVideoChoice({
     libraryVideos: library.libraryVideos,
     videoRoot: library.videoRoot,

@@ -32,7 +32,7 @@ export function launchBrowser() {
  * frames of 1/60 s; before each frame the next payload of the current audio stream goes to
  * every `audio-levels` listener. `window.__setAudio(list)` changes the stream (it loops).
  */
-function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
+function pageClockAndHost({ levels, withHost, withoutWebCodecs, realClock }) {
   const frameMs = 1000 / 60;
   let now = 0;
   const realNow = performance.now.bind(performance);
@@ -40,16 +40,19 @@ function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
   window.__frameCosts = [];
   let nextId = 1;
   let queue = new Map();
-  performance.now = () => now;
   const realRaf = window.requestAnimationFrame.bind(window);
   // Resolves on the browser's own next frame: by then the GPU side has taken the last one.
   window.__realFrame = () => new Promise((resolve) => realRaf(() => resolve()));
-  window.requestAnimationFrame = (cb) => {
-    const id = nextId++;
-    queue.set(id, cb);
-    return id;
-  };
-  window.cancelAnimationFrame = (id) => queue.delete(id);
+  // A real clock is for measurements against the wall clock (the page then runs on its own).
+  if (!realClock) {
+    performance.now = () => now;
+    window.requestAnimationFrame = (cb) => {
+      const id = nextId++;
+      queue.set(id, cb);
+      return id;
+    };
+    window.cancelAnimationFrame = (id) => queue.delete(id);
+  }
 
   let stream = levels;
   let cursor = 0;
@@ -135,13 +138,13 @@ function pageClockAndHost({ levels, withHost, withoutWebCodecs }) {
   };
 }
 
-export async function openStage(context, baseUrl, { query = '', levels = recordedLevels, withHost = true, withoutWebCodecs = false, route, size, stage = 'visuals-stage.html' } = {}) {
+export async function openStage(context, baseUrl, { query = '', levels = recordedLevels, withHost = true, withoutWebCodecs = false, route, size, stage = 'visuals-stage.html', realClock = false } = {}) {
   const page = await context.newPage();
   if (size) await page.setViewportSize(size);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   if (route) await route(page);
-  await page.addInitScript(pageClockAndHost, { levels, withHost, withoutWebCodecs });
+  await page.addInitScript(pageClockAndHost, { levels, withHost, withoutWebCodecs, realClock });
   await page.goto(`${baseUrl}/tests/e2e/${stage}${query}`);
   await page.waitForFunction(() => document.querySelector('canvas') !== null && window.__stage?.libraryLoading === false, null, {
     timeout: 30_000,
