@@ -39,9 +39,17 @@ export interface SyncState {
   rate: number;
   syncing: boolean;
   drift: number;
+  /** The record handed back; refilled at every call, since the scenes call once a frame. */
+  out: SyncStatus;
 }
 
-export const initialSyncState = (): SyncState => ({ lastStepAt: 0, rate: 1, syncing: false, drift: 0 });
+export const initialSyncState = (): SyncState => ({
+  lastStepAt: 0,
+  rate: 1,
+  syncing: false,
+  drift: 0,
+  out: { isEnabled: false, isSyncing: false, drift: 0, playbackRate: 1 },
+});
 
 export function resetSyncState(s: SyncState): void {
   s.lastStepAt = 0;
@@ -50,7 +58,16 @@ export function resetSyncState(s: SyncState): void {
   s.drift = 0;
 }
 
-const status = (s: SyncState, isEnabled: boolean): SyncStatus => ({ isEnabled, isSyncing: s.syncing, drift: s.drift, playbackRate: s.rate });
+function report(s: SyncState, isEnabled: boolean, isSyncing: boolean, drift: number, playbackRate: number): SyncStatus {
+  const o = s.out;
+  o.isEnabled = isEnabled;
+  o.isSyncing = isSyncing;
+  o.drift = drift;
+  o.playbackRate = playbackRate;
+  return o;
+}
+
+const status = (s: SyncState, isEnabled: boolean): SyncStatus => report(s, isEnabled, s.syncing, s.drift, s.rate);
 
 /** One servo step at time `now` (ms); steps closer than 250 ms to the last are skipped. */
 export function syncStep(s: SyncState, video: SyncableVideo | null, master: DeckStatus | null, now: number): SyncStatus {
@@ -68,7 +85,7 @@ export function syncStep(s: SyncState, video: SyncableVideo | null, master: Deck
       video.playbackRate = 1;
     }
     s.syncing = false;
-    return { isEnabled: false, isSyncing: false, drift: s.drift, playbackRate: 1 };
+    return report(s, false, false, s.drift, 1);
   }
 
   // A position is published up to a second after it was read; a playing deck has moved on since.
@@ -90,7 +107,7 @@ export function syncStep(s: SyncState, video: SyncableVideo | null, master: Deck
     s.rate = 1;
     video.playbackRate = 1;
     s.syncing = false;
-    return { isEnabled: true, isSyncing: false, drift: 0, playbackRate: 1 };
+    return report(s, true, false, 0, 1);
   }
 
   const behind = drift > 0;
@@ -107,5 +124,5 @@ export function syncStep(s: SyncState, video: SyncableVideo | null, master: Deck
   aim = Math.min(RATE_MAX, Math.max(RATE_MIN, aim));
   s.rate += SMOOTHING * (aim - s.rate);
   if (Math.abs((video.playbackRate ?? 1) - s.rate) > RATE_TOLERANCE) video.playbackRate = s.rate;
-  return { isEnabled: true, isSyncing: s.syncing, drift, playbackRate: s.rate };
+  return report(s, true, s.syncing, drift, s.rate);
 }
