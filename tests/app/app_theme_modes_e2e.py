@@ -2,7 +2,7 @@
 """Theme modes in the real application under X with a beat playing into the PulseAudio test sink.
 
 After "Start My Visuals" the digit keys choose themes: 5 the picture theme (mode "image"), 6 the
-terrain theme (mode "floor"). Each must draw its own scene: lit, different from the LED wall and
+terrain theme (mode "floor"), 4 the tunnel theme (mode "tunnel"). Each must draw its own scene: lit, different from the LED wall and
 from the other; the picture also moving with the music. The screenshots are kept in the folder given with
 --screenshots (CTest gives the test's own output folder).
 
@@ -19,12 +19,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from app_visuals_e2e import (  # noqa: E402
     CAPTURE_STARTED, TIMEOUT, difference, fail, mean_brightness, red_button_centre, screenshot)
 
-MODES = (("image", "5"), ("floor", "6"))
+MODES = (("image", "5"), ("floor", "6"), ("tunnel", "4"))
 # With the theme's settings the floor is far larger than the view (80 x 60 units per unit of
 # width, width 4, scale 5): from the resting camera it fills the screen with its near, flat
 # part, which hardly changes between shots. How it follows the music is checked in the
 # browser test with the whole landscape in view; here it must only be drawn.
-MUST_MOVE = ("image",)
+MUST_MOVE = ("image", "tunnel")
 
 
 def main():

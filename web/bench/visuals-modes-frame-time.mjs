@@ -1,7 +1,7 @@
-// Script time per frame of the spectrum floor, the spectrum wall and the image backdrop: the
+// Script time per frame of the mode scenes (spectrum floor and wall, image backdrop, tunnel, vortex): the
 // scene stage at 1280 × 720 in headless Chromium, driven by the recorded audio-levels stream
 // on the fixed frame clock, each mode with its theme's picture and defaults otherwise.
-// Run from web/: node bench/visuals-modes-frame-time.mjs [frames]
+// Run from web/: node bench/visuals-modes-frame-time.mjs [frames] [mode...]
 import { launchBrowser, openStage, startServer } from '../tests/e2e/visuals-harness.mjs';
 import { formatCosts, measureFrameCosts } from './frame-costs.mjs';
 
@@ -10,7 +10,9 @@ const modes = [
   ['floor', 'shaderMode=floor&currentTheme=christmas-floor'],
   ['wall', 'shaderMode=wall'],
   ['image', 'shaderMode=image&currentTheme=tavrilume'],
-];
+  ['tunnel', 'shaderMode=tunnel&currentTheme=tunnel'],
+  ['vortex', 'shaderMode=vortex&currentTheme=vortex'],
+].filter(([mode]) => process.argv.length <= 3 || process.argv.slice(3).includes(mode));
 const server = await startServer();
 const browser = await launchBrowser();
 try {
