@@ -6,7 +6,7 @@ import { chromium } from 'playwright-core';
 
 export const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 
-export async function launchBrowser({ fakeAudioFile, viewport = { width: 1280, height: 720 } } = {}) {
+export async function launchBrowser({ fakeAudioFile, fakeVideoFile, viewport = { width: 1280, height: 720 } } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'sivra-e2e-profile-'));
   const args = [
     '--headless=new',
@@ -23,6 +23,7 @@ export async function launchBrowser({ fakeAudioFile, viewport = { width: 1280, h
     '--use-fake-ui-for-media-stream',
   ];
   if (fakeAudioFile) args.push(`--use-file-for-fake-audio-capture=${fakeAudioFile}`);
+  if (fakeVideoFile) args.push(`--use-file-for-fake-video-capture=${fakeVideoFile}`);
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,

@@ -23,8 +23,8 @@ export async function startServer({ port = 0, proxy } = {}) {
 }
 
 // The scene tests read pixels at a small size to keep software rendering quick.
-export function launchBrowser() {
-  return launchChromium({ viewport: { width: 640, height: 360 } });
+export function launchBrowser({ fakeVideoFile } = {}) {
+  return launchChromium({ viewport: { width: 640, height: 360 }, fakeVideoFile });
 }
 
 /**

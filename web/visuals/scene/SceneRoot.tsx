@@ -1,4 +1,5 @@
-import { useState } from 'react';
+import { Suspense, useState } from 'react';
+import type { Texture } from 'three';
 import { Canvas } from '@react-three/fiber';
 import { OrbitControls } from '@react-three/drei';
 import { AudioEngineProvider } from '../../audio/AudioEngineProvider';
@@ -15,7 +16,13 @@ import { StrobeFlash } from '../effects/StrobeFlash';
 import { ImageBackdrop } from '../scenes/image/ImageBackdrop';
 import { SpectrumFloor, SpectrumWall } from '../scenes/spectrum/SpectrumSurface';
 import '../materials/registry';
+import { CymaticField } from '../scenes/cymatic/CymaticField';
+import { ModelPointCloud } from '../scenes/model/ModelPointCloud';
+import { SphereVideoPlane } from '../scenes/videoLayers/SphereVideoPlane';
+import { VideoOverlayBillboard } from '../scenes/videoLayers/VideoOverlayBillboard';
+import { WebcamLayer } from '../scenes/videoLayers/WebcamLayer';
 import { CameraRig } from './CameraRig';
+import { ModelErrorBoundary } from './ModelErrorBoundary';
 import { ModelTravelGroup } from './ModelTravelGroup';
 import { NdiCaptureTap } from './NdiCaptureTap';
 import { scenePixelRatio } from './scenePixelRatio';
@@ -39,6 +46,10 @@ export interface SceneRootProps {
 const CAMERA = { fov: 60, near: 0.1, far: 1000, position: [0, 2, 8] as [number, number, number] };
 const PERFORMANCE = { min: 0.5, max: 1, debounce: 200 };
 const CANVAS_STYLE = { position: 'fixed', inset: 0, width: '100%', height: '100%' } as const;
+// Modes whose own scene fills the view: no cymatic field there.
+const WITHOUT_FIELD = new Set(['floor', 'wall', 'tunnel', 'ledWall', 'allCamera']);
+// Modes whose own scene shows the video: no billboard there.
+const WITHOUT_BILLBOARD = new Set(['tunnel', 'vortex', 'sphere', 'ledWall']);
 
 /** The full-window 3D canvas behind the interface, with the mode scene the settings choose. */
 export function SceneRoot(props: SceneRootProps) {
@@ -63,6 +74,7 @@ export function SceneRoot(props: SceneRootProps) {
   const videoSync = useVideoCdjSync();
   const sharedVideo = useSharedVideo(params.videoUrl, params.videoPaused, videoSync.resetSync);
   const masterDeck = useVisualsMasterDeck();
+  const [sphereWebcamTexture, setSphereWebcamTexture] = useState<Texture | null>(null);
 
   return (
     <Canvas
@@ -95,13 +107,28 @@ export function SceneRoot(props: SceneRootProps) {
         {mode === 'floor' && <SpectrumFloor params={params} audioState={audioState} />}
         {mode === 'wall' && <SpectrumWall params={params} audioState={audioState} />}
         {mode === 'image' && props.imageUrl && <ImageBackdrop params={params} imageUrl={props.imageUrl} />}
+        {mode !== 'allCamera' && <WebcamLayer params={params} onWebcamTextureReady={setSphereWebcamTexture} />}
         <ModelTravelGroup params={params}>
-          {mode === 'tunnel' && <TunnelScene params={params} sharedVideo={sharedVideo} beatMode={props.beatMode} audioState={audioState} />}
+          {mode === 'tunnel' && <TunnelScene params={params} sharedVideo={sharedVideo} sphereWebcamTexture={sphereWebcamTexture} beatMode={props.beatMode} audioState={audioState} />}
+          {!WITHOUT_FIELD.has(mode) && (
+            <CymaticField params={params} imageUrl={props.imageUrl} sphereWebcamTexture={sphereWebcamTexture} sharedVideo={sharedVideo} />
+          )}
+          {params.videoUrl && !WITHOUT_BILLBOARD.has(mode) && <VideoOverlayBillboard params={params} sharedVideo={sharedVideo} />}
+          {mode === 'sphere' && params.videoUrl && <SphereVideoPlane params={params} sharedVideo={sharedVideo} />}
+          {params.modelUrl && (
+            // A model that cannot be loaded draws nothing; the scene's renderer reports the
+            // failure once, as it does every error a boundary catches.
+            <ModelErrorBoundary key={params.modelUrl}>
+              <Suspense fallback={null}>
+                <ModelPointCloud url={params.modelUrl} scale={params.modelScale} params={params} />
+              </Suspense>
+            </ModelErrorBoundary>
+          )}
           {mode === 'ledWall' && (
             <LedWallScene params={params} sharedVideo={sharedVideo} audioState={audioState} onParamUpdate={onParamUpdate} />
           )}
         </ModelTravelGroup>
-        {mode === 'vortex' && <VortexScene params={params} sharedVideo={sharedVideo} />}
+        {mode === 'vortex' && <VortexScene params={params} sharedVideo={sharedVideo} sphereWebcamTexture={sphereWebcamTexture} />}
         {mode === 'allCamera' && <CameraRingScene params={params} beatMode={props.beatMode} />}
         {!params.cameraRotateAroundVideo && mode !== 'tunnel' && mode !== 'ledWall' && (
           <OrbitControls enableZoom enablePan={false} enableDamping maxPolarAngle={Math.PI} minDistance={2} maxDistance={20} target={[0, 0, 0]} />

@@ -1,0 +1,159 @@
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { writeFakeCameraClip } from './fakeCameraClip.mjs';
+import { frames, launchBrowser, openStage, sampleRegion, startServer, thumbDistance } from './visuals-harness.mjs';
+
+let server;
+let browser;
+let work;
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'sivra-layers-'));
+  server = await startServer();
+  browser = await launchBrowser({ fakeVideoFile: writeFakeCameraClip(join(work, 'camera.y4m')) });
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
+
+/** Frames until the player has decoded pictures of the clip, then a few more. */
+async function untilVideo(page) {
+  for (let i = 0; i < 60 && (await page.evaluate(() => window.__decodedChunks?.length ?? 0)) === 0; i++) await frames(page, 6);
+  await frames(page, 60);
+}
+
+/** Share of the canvas in strongly saturated colours: the clip's colour bars, not grey glow. */
+async function saturatedShare(page) {
+  return page.evaluate(() => {
+    const gl = document.querySelector('canvas');
+    const c = document.createElement('canvas');
+    c.width = gl.width;
+    c.height = gl.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(gl, 0, 0);
+    const d = ctx.getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      const max = Math.max(d[i], d[i + 1], d[i + 2]);
+      const min = Math.min(d[i], d[i + 1], d[i + 2]);
+      if (max > 80 && max - min > 0.5 * max) n++;
+    }
+    return n / (d.length / 4);
+  });
+}
+
+// The sphere small enough to be seen from outside, no model passing in front of it.
+const SPHERE = '?currentTheme=sphere&shaderMode=sphere&cymaticScale=1&modelVisibility=0';
+
+test('the "sphere" theme draws the sphere with the video on it', { timeout: 180_000 }, async () => {
+  const withVideo = await openStage(browser.context, server.url, { query: `${SPHERE}&videoVisibility=1` });
+  const bare = await openStage(browser.context, server.url, { query: `${SPHERE}&videoVisibility=0` });
+  await untilVideo(withVideo.page);
+  await untilVideo(bare.page);
+  const shown = await saturatedShare(withVideo.page);
+  const without = await saturatedShare(bare.page);
+  await withVideo.page.screenshot({ path: join(work, 'sphere.png') });
+  // The sphere covers a good part of the view in the clip's bars; without the video it is only
+  // its dim rim.
+  assert.ok(shown > 0.08, `the sphere shows little of the clip: ${shown}`);
+  assert.ok(without < shown / 4, `the bare sphere is as colourful as the one with video: ${without} vs ${shown}`);
+  const before = await sampleRegion(withVideo.page, WHOLE);
+  await frames(withVideo.page, 60);
+  const later = await sampleRegion(withVideo.page, WHOLE);
+  assert.ok(thumbDistance(before, later) > 2, 'the sphere stands still');
+  assert.deepEqual([...withVideo.errors, ...bare.errors], []);
+  await withVideo.page.close();
+  await bare.page.close();
+});
+
+async function cameraId(page) {
+  return page.evaluate(async () => {
+    const s = await navigator.mediaDevices.getUserMedia({ video: true });
+    for (const t of s.getTracks()) t.stop();
+    const devices = await navigator.mediaDevices.enumerateDevices();
+    return devices.find((d) => d.kind === 'videoinput').deviceId;
+  });
+}
+
+/** Mean colour of the left and right thirds of the view, inside the plane's soft frame. */
+async function halves(page) {
+  const left = await sampleRegion(page, { x0: 0.15, y0: 0.3, x1: 0.4, y1: 0.7 });
+  const right = await sampleRegion(page, { x0: 0.6, y0: 0.3, x1: 0.85, y1: 0.7 });
+  return { left, right };
+}
+
+test('the webcam layer shows the camera over the whole view, mirrored by default', { timeout: 180_000 }, async () => {
+  const probe = await openStage(browser.context, server.url, { query: '?shaderMode=snowflake' });
+  const id = await cameraId(probe.page);
+  await probe.page.close();
+  assert.ok(id, 'the fake camera is not listed');
+
+  // Only the webcam: no field (which also makes the layer fill the view), no video, no model.
+  const base = `?shaderMode=snowflake&cymaticVisibility=0&videoVisibility=0&modelVisibility=0&webcamVisibility=1&webcamEnabled=true&webcamDeviceId=${encodeURIComponent(id)}`;
+  const results = {};
+  for (const mirror of [false, true]) {
+    const { page, errors } = await openStage(browser.context, server.url, { query: `${base}&webcamMirror=${mirror}` });
+    for (let i = 0; i < 40; i++) {
+      await frames(page, 6);
+      await page.waitForTimeout(50);
+    }
+    results[mirror] = await halves(page);
+    await page.screenshot({ path: join(work, `webcam-${mirror}.png`) });
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+  const plain = results[false];
+  assert.ok(plain.left.r > 100 && plain.left.r > 2 * plain.left.b, `left should be the camera's red: ${JSON.stringify(plain.left).slice(0, 80)}`);
+  assert.ok(plain.right.b > 100 && plain.right.b > 2 * plain.right.r, `right should be the camera's blue: ${JSON.stringify(plain.right).slice(0, 80)}`);
+  const mirrored = results[true];
+  assert.ok(mirrored.left.b > 2 * mirrored.left.r && mirrored.right.r > 2 * mirrored.right.b, 'the mirrored camera is not swapped');
+});
+
+test('the sphere blends the webcam in beside the video', { timeout: 180_000 }, async () => {
+  const probe = await openStage(browser.context, server.url, { query: '?shaderMode=snowflake' });
+  const id = await cameraId(probe.page);
+  await probe.page.close();
+  const q = `${SPHERE}&videoVisibility=0&webcamVisibility=1&webcamEnabled=true&webcamDeviceId=${encodeURIComponent(id)}`;
+  const { page, errors } = await openStage(browser.context, server.url, { query: q });
+  let camera = { r: 0, b: 0 };
+  for (let i = 0; i < 40 && !(camera.r > 20 && camera.b > 20); i++) {
+    await frames(page, 6);
+    await page.waitForTimeout(50);
+    camera = await sampleRegion(page, WHOLE);
+  }
+  // Half of the sphere's quarters carry the camera's red and blue; nothing else in the view is red.
+  assert.ok(camera.r > 10 && camera.b > 10, `no webcam on the sphere: ${JSON.stringify(camera).slice(0, 80)}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a model address that cannot be loaded leaves the scene running and is reported once', { timeout: 180_000 }, async () => {
+  for (const [what, url, route] of [
+    ['missing', '/models/missing.glb', null],
+    ['not a GLB', '/models/garbage.glb', (page) => page.route('**/models/garbage.glb', (r) => r.fulfill({ status: 200, contentType: 'model/gltf-binary', body: Buffer.from('glTF-not-really-a-model-at-all') }))],
+  ]) {
+    const messages = [];
+    const { page, errors } = await openStage(browser.context, server.url, {
+      query: `?shaderMode=snowflake&videoVisibility=0&modelUrl=${encodeURIComponent(url)}`,
+      route: async (p) => {
+        p.on('console', (m) => messages.push(m.text()));
+        if (route) await route(p);
+      },
+    });
+    await frames(page, 60);
+    const first = await sampleRegion(page, WHOLE);
+    await frames(page, 60);
+    const second = await sampleRegion(page, WHOLE);
+    assert.ok(second.litFraction > 0.01 && second.luminance > 1, `${what}: the cone is gone: ${second.luminance}`);
+    assert.ok(thumbDistance(first, second) > 0.2, `${what}: the scene stopped moving`);
+    const reports = [...errors, ...messages].filter((m) => m.includes(url));
+    assert.equal(reports.length, 1, `${what}: reported ${reports.length} times: ${reports.join(' | ')}`);
+    await page.close();
+  }
+});
