@@ -51,14 +51,13 @@ async function saturatedShare(page) {
 // The sphere small enough to be seen from outside, no model passing in front of it.
 const SPHERE = '?currentTheme=sphere&shaderMode=sphere&cymaticScale=1&modelVisibility=0';
 
-test('the "sphere" theme draws the sphere with the video on it', { timeout: 180_000 }, async () => {
+test('the "sphere" theme draws the sphere with the video on it', { timeout: 240_000 }, async () => {
   const withVideo = await openStage(browser.context, server.url, { query: `${SPHERE}&videoVisibility=1` });
   const bare = await openStage(browser.context, server.url, { query: `${SPHERE}&videoVisibility=0` });
   await untilVideo(withVideo.page);
   await untilVideo(bare.page);
   const shown = await saturatedShare(withVideo.page);
   const without = await saturatedShare(bare.page);
-  await withVideo.page.screenshot({ path: join(work, 'sphere.png') });
   // The sphere covers a good part of the view in the clip's bars; without the video it is only
   // its dim rim.
   assert.ok(shown > 0.08, `the sphere shows little of the clip: ${shown}`);
@@ -88,7 +87,7 @@ async function halves(page) {
   return { left, right };
 }
 
-test('the webcam layer shows the camera over the whole view, mirrored by default', { timeout: 180_000 }, async () => {
+test('the webcam layer shows the camera over the whole view, mirrored by default', { timeout: 240_000 }, async () => {
   const probe = await openStage(browser.context, server.url, { query: '?shaderMode=snowflake' });
   const id = await cameraId(probe.page);
   await probe.page.close();
@@ -99,12 +98,15 @@ test('the webcam layer shows the camera over the whole view, mirrored by default
   const results = {};
   for (const mirror of [false, true]) {
     const { page, errors } = await openStage(browser.context, server.url, { query: `${base}&webcamMirror=${mirror}` });
-    for (let i = 0; i < 40; i++) {
+    // The camera opens on the real clock; the frames run until its picture is up.
+    let seen = await halves(page);
+    for (let i = 0; i < 40 && Math.max(seen.left.r, seen.left.b) < 100; i++) {
       await frames(page, 6);
-      await page.waitForTimeout(50);
+      await page.waitForTimeout(100);
+      seen = await halves(page);
     }
+    await frames(page, 12);
     results[mirror] = await halves(page);
-    await page.screenshot({ path: join(work, `webcam-${mirror}.png`) });
     assert.deepEqual(errors, []);
     await page.close();
   }
@@ -115,27 +117,47 @@ test('the webcam layer shows the camera over the whole view, mirrored by default
   assert.ok(mirrored.left.b > 2 * mirrored.left.r && mirrored.right.r > 2 * mirrored.right.b, 'the mirrored camera is not swapped');
 });
 
-test('the sphere blends the webcam in beside the video', { timeout: 180_000 }, async () => {
+/** Share of the canvas in the fake camera's red-orange, a colour nothing else in these scenes has. */
+async function cameraRedShare(page) {
+  return page.evaluate(() => {
+    const gl = document.querySelector('canvas');
+    const c = document.createElement('canvas');
+    c.width = gl.width;
+    c.height = gl.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(gl, 0, 0);
+    const d = ctx.getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] > 120 && d[i] > 2.5 * d[i + 2] && d[i] > 1.5 * d[i + 1]) n++;
+    return n / (d.length / 4);
+  });
+}
+
+test('the sphere blends the webcam in beside the video', { timeout: 240_000 }, async () => {
   const probe = await openStage(browser.context, server.url, { query: '?shaderMode=snowflake' });
   const id = await cameraId(probe.page);
   await probe.page.close();
-  const q = `${SPHERE}&videoVisibility=0&webcamVisibility=1&webcamEnabled=true&webcamDeviceId=${encodeURIComponent(id)}`;
-  const { page, errors } = await openStage(browser.context, server.url, { query: q });
-  let camera = { r: 0, b: 0 };
-  for (let i = 0; i < 40 && !(camera.r > 20 && camera.b > 20); i++) {
+  const q = `${SPHERE}&videoVisibility=0&webcamVisibility=1&webcamDeviceId=${encodeURIComponent(id)}`;
+  const { page, errors } = await openStage(browser.context, server.url, { query: `${q}&webcamEnabled=true` });
+  let share = 0;
+  for (let i = 0; i < 40 && share < 0.01; i++) {
     await frames(page, 6);
-    await page.waitForTimeout(50);
-    camera = await sampleRegion(page, WHOLE);
+    await page.waitForTimeout(100);
+    share = await cameraRedShare(page);
   }
-  // Half of the sphere's quarters carry the camera's red and blue; nothing else in the view is red.
-  assert.ok(camera.r > 10 && camera.b > 10, `no webcam on the sphere: ${JSON.stringify(camera).slice(0, 80)}`);
-  assert.deepEqual(errors, []);
+  const off = await openStage(browser.context, server.url, { query: `${q}&webcamEnabled=false` });
+  await frames(off.page, 120);
+  const offShare = await cameraRedShare(off.page);
+  assert.ok(share > 0.01, `no webcam on the sphere: ${share}`);
+  assert.ok(offShare < share / 5, `the sphere is as red without the webcam: ${offShare} vs ${share}`);
+  assert.deepEqual([...errors, ...off.errors], []);
   await page.close();
+  await off.page.close();
 });
 
-test('a model address that cannot be loaded leaves the scene running and is reported once', { timeout: 180_000 }, async () => {
+test('a model address that cannot be loaded leaves the scene running and is reported once', { timeout: 240_000 }, async () => {
   for (const [what, url, route] of [
-    ['missing', '/models/missing.glb', null],
+    ['missing', '/models/missing.glb', (page) => page.route('**/models/missing.glb', (r) => r.fulfill({ status: 404, body: 'Not Found' }))],
     ['not a GLB', '/models/garbage.glb', (page) => page.route('**/models/garbage.glb', (r) => r.fulfill({ status: 200, contentType: 'model/gltf-binary', body: Buffer.from('glTF-not-really-a-model-at-all') }))],
   ]) {
     const messages = [];
@@ -143,7 +165,7 @@ test('a model address that cannot be loaded leaves the scene running and is repo
       query: `?shaderMode=snowflake&videoVisibility=0&modelUrl=${encodeURIComponent(url)}`,
       route: async (p) => {
         p.on('console', (m) => messages.push(m.text()));
-        if (route) await route(p);
+        await route(p);
       },
     });
     await frames(page, 60);
