@@ -27,5 +27,9 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'tests/e2e/**'],
+    // Several files render the whole application in jsdom; on a small or busy machine that
+    // takes seconds, and a time-out there says nothing about the code.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });
