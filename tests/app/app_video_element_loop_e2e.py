@@ -30,7 +30,7 @@ def main():
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24 -noreset", sys.executable] + sys.argv)
     try:
         results = run_page_in_app(app, repo, "tests/e2e/harness/video-element-loop.html",
-                                  {"seconds": SECONDS}, timeout=SECONDS + 80)
+                                  {"seconds": SECONDS}, timeout=SECONDS + 120)
     except PageError as e:
         fail(str(e))
     engine, hand = results["engineLoop"], results["handLoop"]

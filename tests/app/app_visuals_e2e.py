@@ -114,11 +114,13 @@ def bar_order(image, y0=0.3, y1=0.55):
 
 
 def shows_clip_bars(order):
-    """Three or more of the clip's bars, in the clip's order with none between them missing."""
-    if len(order) < 3 or any(c not in CLIP_BARS for c in order):
+    """Three or more bar hues, each the next or the one after it in the clip's order. The order
+    is taken round the end: the turned screen repeats the picture sideways, and a narrow strip of
+    a bar may fall below the run length. Swapped planes or a wrong matrix reorder the hues."""
+    if len(set(order)) < 3 or any(c not in CLIP_BARS for c in order):
         return False
     at = [CLIP_BARS.index(c) for c in order]
-    return all(b == a + 1 for a, b in zip(at, at[1:]))
+    return all((b - a) % len(CLIP_BARS) in (1, 2) for a, b in zip(at, at[1:]))
 
 
 def mean_brightness(image):

@@ -1,5 +1,6 @@
 // Test page: plays the library's default clip, as the application's media server serves it
-// (or `?src=<url>` outside the application), in two muted video elements for `?seconds=` (default 10): one
+// (or `?src=<url>` outside the application), in two muted video elements and watches them for
+// `?seconds=` (default 10) from when both play: one
 // looping with the engine's own `loop`, one made by the scene's createVideoElement (which
 // loops by hand). It samples both positions every 100 ms and posts, per element, how often it
 // came back to the start at the end of the clip (a loop) and how often it jumped back
@@ -60,6 +61,10 @@ void (async () => {
   void engine.play().catch(() => undefined);
   const byHand = createVideoElement(src, () => true);
   document.body.append(engine, byHand);
+  // The watch starts once both play, so a slow start on a busy machine does not eat into it.
+  const playing = (v: HTMLVideoElement) =>
+    new Promise<void>((resolve) => (v.paused ? v.addEventListener('playing', () => resolve(), { once: true }) : resolve()));
+  await Promise.race([Promise.all([playing(engine), playing(byHand)]), new Promise((r) => setTimeout(r, 30_000))]);
   const stops = [watch(engine), watch(byHand)];
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const [engineLoop, handLoop] = stops.map((stop) => stop());
