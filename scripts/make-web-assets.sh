@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Generates the front end's static files under web/public from Debian tools:
-#   ffmpeg (libvpx-vp9, libx264), ImageMagick, fonts-roboto-unhinted, woff2.
+#   ffmpeg (libvpx-vp9, libx264), ImageMagick, fonts-roboto-unhinted, woff2; Node with web/node_modules.
 # The output is committed; run this again only to change the artwork.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,5 +48,8 @@ ffmpeg -hide_banner -loglevel error -y -i "$work/hero.nut" \
   -c:v libx264 -preset slow -crf 30 -profile:v main -pix_fmt yuv420p -movflags +faststart -an \
   "$public/tavrilume-girl-hero.mp4"
 
+# --- the default model of the point cloud: a generated torus knot as binary glTF ---
+node "$here/web/tooling/makeModel.mjs" "$public/tavrilume_3d.glb"
+
 ls -l "$public/fonts/Roboto-Black.woff2" "$public/tavrilume_logo.png" \
-  "$public/tavrilume-girl-hero.webm" "$public/tavrilume-girl-hero.mp4"
+  "$public/tavrilume-girl-hero.webm" "$public/tavrilume-girl-hero.mp4" "$public/tavrilume_3d.glb"
