@@ -97,8 +97,9 @@ export function WebcamLayer({ params, onWebcamTextureReady }: WebcamLayerProps) 
     if (!g || !facing || !m) return;
     const dt = clampFrameTime(delta);
     const cam = camera.current;
+    // The video texture uploads itself when the camera delivers a new picture (at the camera's
+    // rate, not the screen's), so the frame only follows the picture's shape.
     if (cam.texture && cam.video && cam.video.readyState >= 2 && cam.video.videoHeight > 0) {
-      cam.texture.needsUpdate = true;
       s.aspect = cam.video.videoWidth / cam.video.videoHeight;
     }
     const levels = nrg.current.nrg;
