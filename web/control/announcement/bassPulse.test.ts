@@ -22,4 +22,23 @@ describe('announcement bass pulse', () => {
     for (let t = 0; t < 3000; t += 33) any ||= stepBassPulse(steady, 0.2, t) && t > 500;
     expect(any).toBe(false);
   });
+
+  it('measures a hit against the running average: loud music raises the bar', () => {
+    // A steady 0.8 pulses once while the average is still low, then never again.
+    const loud = createBassPulse();
+    const pulses: number[] = [];
+    for (let t = 1000; t < 5000; t += 33) if (stepBassPulse(loud, 0.8, t)) pulses.push(t);
+    expect(pulses).toEqual([1000]);
+    expect(loud.average).toBeCloseTo(0.8, 2);
+
+    // Over an average of 0.5 the bar is 1.8 x 0.5 + 0.3 = 1.2 (the step itself moves the average a little).
+    for (const [level, pulses] of [
+      [0.9, false],
+      [1.15, false],
+      [1.3, true],
+    ] as const) {
+      const s = { average: 0.5, lastPulseAt: 0 };
+      expect(stepBassPulse(s, level, 10_000), `level ${level}`).toBe(pulses);
+    }
+  });
 });
