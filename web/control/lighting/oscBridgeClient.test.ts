@@ -70,12 +70,18 @@ describe('lighting bridge client', () => {
     }
     const gaps = attemptsAt.slice(1).map((t, i) => t - attemptsAt[i]);
     expect(gaps).toEqual([1000, 1500, 2250]);
-    factory.last().open(); // an open resets the count
+    // An open resets the count: the next retry comes 1 s after the drop, not 3.375 s.
+    factory.last().open();
     factory.last().drop();
     await vi.advanceTimersByTimeAsync(999);
+    expect(factory.sockets).toHaveLength(5);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(factory.sockets).toHaveLength(6);
+    factory.last().drop();
+    await vi.advanceTimersByTimeAsync(1499);
     client.setEnabled(false);
     await vi.advanceTimersByTimeAsync(60_000);
-    expect(factory.sockets).toHaveLength(5); // the first and four retries, none after disabling
+    expect(factory.sockets).toHaveLength(6); // the first and five retries, none after disabling
     expect(commands.at(-1)).toBe('stop_osc_bridge');
   });
 
