@@ -1,3 +1,4 @@
+import { act } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { render } from '../../testing/renderHook';
 import { createNdiCaptureStats, ndiStatsReport } from './ndiCaptureStats';
@@ -19,6 +20,20 @@ function output(state: Partial<NdiOutputState>): NdiOutput {
     captureFromRenderLoop: vi.fn(),
     getStats: () => ndiStatsReport(stats),
   };
+}
+
+/** The input or select inside the label that reads `text`. */
+function field<T extends HTMLElement>(root: HTMLElement, text: string): T {
+  const label = [...root.querySelectorAll('label')].find((l) => l.firstChild?.textContent?.trim() === text);
+  if (!label) throw new Error(`no "${text}" field`);
+  return label.querySelector('input, select') as T;
+}
+
+async function choose(select: HTMLSelectElement, value: string) {
+  await act(async () => {
+    select.value = value;
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+  });
 }
 
 const lines = (root: HTMLElement) => [...root.querySelectorAll('[data-testid="ndi-status"] > *')].map((e) => e.textContent);
@@ -43,6 +58,38 @@ describe('NDI Output section', () => {
     expect(view.container.querySelector('[data-testid="ndi-caption"]')!.textContent).toBe('Stream visible on LAN as "Tavrilume-SIVRA"');
     expect(view.container.querySelector('[data-testid="section-badge"]')!.textContent).toBe('30fps');
     expect(view.container.querySelector('[data-active]')!.textContent).toBe('Disable NDI');
+    await view.unmount();
+  });
+
+  it('shows the stream settings only while output is on', async () => {
+    const view = await render(<NdiPanelSection ndi={output({ connected: true })} />);
+    expect(view.container.querySelectorAll('input, select')).toHaveLength(0);
+    await view.unmount();
+  });
+
+  it('Stream Name, Resolution and Frame Rate show the settings and send each change', async () => {
+    const ndi = output({ enabled: true, connected: true, name: 'Main Stage', width: 1280, height: 720, frameRate: 30 });
+    const view = await render(<NdiPanelSection ndi={ndi} />);
+    const name = field<HTMLInputElement>(view.container, 'Stream Name');
+    const resolution = field<HTMLSelectElement>(view.container, 'Resolution');
+    const rate = field<HTMLSelectElement>(view.container, 'Frame Rate');
+    expect(name.value).toBe('Main Stage');
+    expect(resolution.value).toBe('1280x720');
+    expect(resolution.selectedOptions[0].text).toBe('1280x720 (720p)');
+    expect([...resolution.options].map((o) => o.text)).toEqual(['1920x1080 (1080p)', '1280x720 (720p)', '3840x2160 (4K)', '2560x1440 (1440p)']);
+    expect(rate.value).toBe('30');
+    expect([...rate.options].map((o) => o.text)).toEqual(['60 fps', '30 fps', '25 fps', '24 fps']);
+
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(name, 'Booth');
+      name.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    expect(ndi.updateConfig).toHaveBeenLastCalledWith({ name: 'Booth' });
+    await choose(resolution, '3840x2160');
+    expect(ndi.updateConfig).toHaveBeenLastCalledWith({ width: 3840, height: 2160 });
+    await choose(rate, '25');
+    expect(ndi.updateConfig).toHaveBeenLastCalledWith({ frameRate: 25 });
+    expect(ndi.updateConfig).toHaveBeenCalledTimes(3);
     await view.unmount();
   });
 
