@@ -15,7 +15,3 @@ export function canvasAspect(canvas: { width: number; height: number }): number 
 export function hudWindowSize(canvas: { width: number; height: number }): { width: number; height: number } {
   return { width: widthFor(HUD_WINDOW_HEIGHT, canvasAspect(canvas)), height: HUD_WINDOW_HEIGHT };
 }
-
-export function hudFrameSize(canvas: { width: number; height: number }): { width: number; height: number } {
-  return { width: widthFor(HUD_FRAME_HEIGHT, canvasAspect(canvas)), height: HUD_FRAME_HEIGHT };
-}

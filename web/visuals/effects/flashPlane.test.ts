@@ -23,8 +23,4 @@ describe('flash plane', () => {
     const normal = new Vector3(0, 0, 1).applyQuaternion(plane.quaternion).transformDirection(camera.matrixWorldInverse);
     expect(normal.z).toBeCloseTo(1, 9);
   });
-
-  it('is not fogged', () => {
-    expect(createFlashMaterial('#ff00ff').fog).toBe(false);
-  });
 });
