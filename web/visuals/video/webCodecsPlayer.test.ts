@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createWebCodecsPlayer, NO_VIDEO_TRACK, type PlayerDeps } from './webCodecsPlayer';
+import { createWebCodecsPlayer, NO_VIDEO_TRACK, type PlayerCanvas, type PlayerDeps } from './webCodecsPlayer';
 import type { DemuxedMovie, DemuxedSample, DemuxerFile } from './demuxer';
 
 // A 3 s, 30 fps clip in a 90 kHz track: one sample every 3000 track units (33 333 µs).
@@ -178,6 +178,10 @@ function harness(behaviour: FileBehaviour = {}, response: Response = new Respons
     deps,
     drawn,
     decoder: () => FakeDecoder.instances[0],
+    /** Advances the page clock by `ms` without running a frame (time between two frames). */
+    advance(ms: number) {
+      now += ms;
+    },
     /** Advances the page clock by `ms` and runs one animation frame. */
     frame(ms: number) {
       now += ms;
@@ -389,6 +393,24 @@ describe('the player as a media element for the deck sync', () => {
     expect(() => (video.playbackRate = Number.NaN)).toThrow(TypeError);
     video.playbackRate = -2;
     expect(video.playbackRate).toBe(0);
+  });
+
+  it.each([
+    // [case, ms from the last frame to the change, the change, position after the next frame of 16 ms]
+    ['a seek 250 ms after a frame lands on the target', 250, (v: PlayerCanvas): void => void (v.currentTime = 2), 2.016],
+    ['a seek 1 s after a frame lands on the target', 1000, (v: PlayerCanvas): void => void (v.currentTime = 0.5), 0.516],
+    // 0.1 s played, 250 ms at rate 1, then 16 ms at 2: the new rate counts from its change only.
+    ['a rate change 250 ms after a frame applies from the change on', 250, (v: PlayerCanvas): void => void (v.playbackRate = 2), 0.382],
+    ['a rate change to 0 keeps the time played before it', 250, (v: PlayerCanvas): void => void (v.playbackRate = 0), 0.35],
+  ] as const)('%s', async (_name, gapMs, act, expected) => {
+    const h = harness();
+    const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
+    player.play();
+    h.frame(100);
+    h.advance(gapMs);
+    act(player.canvas);
+    h.frame(16);
+    expect(player.getCurrentTime()).toBeCloseTo(expected, 6);
   });
 
   it('after a seek shows nothing until the picture at the target is decoded', async () => {

@@ -259,6 +259,14 @@ export async function createWebCodecsPlayer(
     frames.releaseBefore(Math.max(frame.timestamp, positionUs - RELEASE_BEHIND_US));
   };
 
+  // The clock counts from the last moment the position was known. A seek or a change of
+  // rate sets a new starting point: without it the next tick would add the whole interval
+  // since the tick before (a seek 250 ms after a tick would land 250 ms late, a new rate
+  // would apply to time already played at the old one).
+  const restartClock = () => {
+    lastTick = deps.now();
+  };
+
   const tick = () => {
     if (destroyed) return;
     try {
@@ -283,7 +291,7 @@ export async function createWebCodecsPlayer(
     play() {
       playing = true;
       canvas.paused = false;
-      lastTick = deps.now();
+      restartClock();
     },
     pause() {
       playing = false;
@@ -292,6 +300,7 @@ export async function createWebCodecsPlayer(
     seek(seconds: number) {
       if (!Number.isFinite(seconds)) return;
       position = Math.min(Math.max(seconds, 0), duration);
+      restartClock();
       const last = lastSampleFor(samples, position * 1_000_000);
       restartDecoding(samples.length > 0 ? keySampleBefore(samples, last) : 0);
       seekPending = true;
@@ -330,7 +339,12 @@ export async function createWebCodecsPlayer(
       get: () => rate,
       set: (value: number) => {
         if (!Number.isFinite(value)) throw new TypeError(`Playback rate must be a finite number, not ${value}`);
-        rate = Math.min(Math.max(value, 0), MAX_PLAYBACK_RATE);
+        const next = Math.min(Math.max(value, 0), MAX_PLAYBACK_RATE);
+        if (next === rate) return;
+        // Time since the last tick was played at the old rate.
+        if (playing && duration > 0) position = Math.min(position + ((deps.now() - lastTick) / 1000) * rate, duration);
+        rate = next;
+        restartClock();
       },
     },
   });
