@@ -1,6 +1,6 @@
 import { PanelButton } from '../../shell/panel/PanelButton';
 import { PanelSection } from '../../shell/panel/PanelSection';
-import { fieldClass } from '../../shell/panel/panelProps';
+import { CommitField } from '../../shell/panel/CommitField';
 import type { LightingSettingKey } from './lightingSettings';
 import { DEFAULT_OSC_HOST } from './lightingSettings';
 import type { OscBridgeControls } from './useOscBridgeClient';
@@ -29,10 +29,10 @@ export function LightingSection({ lighting }: { lighting: OscBridgeControls }) {
             <span className="text-red-200">{lighting.statusText}</span>
           </div>
           {connected && (
-            <div className="flex items-center gap-2">
+            <div className="flex items-center gap-2" data-testid="osc-target">
               <span className="inline-block h-2 w-2 rounded-full bg-yellow-400" />
               <span className="text-red-200">
-                OSC: {settings.oscIp}:{settings.oscPort} (UDP)
+                OSC: {lighting.oscTarget} (UDP)
               </span>
             </div>
           )}
@@ -44,18 +44,7 @@ export function LightingSection({ lighting }: { lighting: OscBridgeControls }) {
           {FIELDS.map(({ key, label, placeholder }) => (
             <label key={key} className="block">
               <span className="mb-1 block text-red-300/80">{label}</span>
-              <input
-                type="text"
-                className={fieldClass}
-                aria-label={label}
-                placeholder={placeholder}
-                value={settings[key]}
-                onChange={(e) => lighting.setSetting(key, e.target.value)}
-                onBlur={lighting.commitSettings}
-                onKeyDown={(e) => {
-                  if (e.key === 'Enter') lighting.commitSettings();
-                }}
-              />
+              <CommitField aria-label={label} placeholder={placeholder} value={settings[key]} onCommit={(text) => lighting.commitSetting(key, text)} />
             </label>
           ))}
           <p className="text-red-300/60">Also sends: /live/1/energy, brightness, excitement, speed</p>

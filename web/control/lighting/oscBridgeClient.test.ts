@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { socketFactory } from '../../testing/fakeSocket';
 import { realTimers } from '../timers';
-import { COMMIT_PAUSE_MS, OscBridgeClient, reconnectDelay } from './oscBridgeClient';
+import { OscBridgeClient, reconnectDelay } from './oscBridgeClient';
 
 let factory: ReturnType<typeof socketFactory>;
 let commands: string[];
@@ -118,13 +118,13 @@ describe('lighting bridge client', () => {
     const sent = () => factory.last().sent.map((m) => JSON.parse(m)).filter((m) => m.type === 'config');
     expect(sent()).toHaveLength(2);
 
-    // Typing a cue address key by key sends nothing until a pause.
+    // Typing a cue address key by key, with pauses, sends nothing until committed.
     for (const text of ['/l', '/li', '/light/', '/light/cue 7']) {
       client.setSetting('cueLow', text);
-      await vi.advanceTimersByTimeAsync(100);
+      await vi.advanceTimersByTimeAsync(5000);
     }
     expect(sent()).toHaveLength(2);
-    await vi.advanceTimersByTimeAsync(COMMIT_PAUSE_MS);
+    client.commit(); // blur
     expect(sent()).toHaveLength(3);
     expect(sent()[2].cueLow).toEqual({ address: '/light/cue', argument: 7 });
 

@@ -5,8 +5,6 @@ import { configMessage, defaultLightingSettings, settingsProblems, type ConfigMe
 
 export const OSC_BRIDGE_NATIVE_URL = 'ws://127.0.0.1:9998';
 export const OSC_BRIDGE_RELAY_PATH = '/ws/energy';
-/** An edit goes out on blur or Enter, or after this long without typing. */
-export const COMMIT_PAUSE_MS = 800;
 const BRIDGE_START_GRACE_MS = 100;
 const CONFIG_REPEAT_MS = 100;
 const BACKOFF_BASE_MS = 1000;
@@ -81,7 +79,6 @@ export class OscBridgeClient {
   private socket: WebSocket | null = null;
   private reconnectTimer: unknown = null;
   private repeatTimer: unknown = null;
-  private commitTimer: unknown = null;
   private failures = 0;
   /** Counts enables so a slow bridge start cannot connect a client disabled meanwhile. */
   private generation = 0;
@@ -120,21 +117,17 @@ export class OscBridgeClient {
 
   toggle = (): void => this.setEnabled(!this.state.enabled);
 
-  /** An edit of one field; it goes out once committed. */
+  /**
+   * An edit of one field; nothing goes out until `commit`. Every config resets the bridge's
+   * zone, so a half-typed target would fire the current cue again at a wrong address.
+   */
   setSetting(key: LightingSettingKey, text: string): void {
     if (this.state.settings[key] === text) return;
     this.update({ settings: { ...this.state.settings, [key]: text } });
-    if (this.commitTimer !== null) this.deps.timers.clearTimeout(this.commitTimer);
-    this.commitTimer = this.deps.timers.setTimeout(() => {
-      this.commitTimer = null;
-      this.commit();
-    }, COMMIT_PAUSE_MS);
   }
 
   /** The user has finished an edit (blur, Enter): check it and send it when the bridge would take it. */
   commit = (): void => {
-    if (this.commitTimer !== null) this.deps.timers.clearTimeout(this.commitTimer);
-    this.commitTimer = null;
     const problems = settingsProblems(this.state.settings);
     if (problems.length > 0) {
       this.update({ error: problems.join('; ') });
@@ -264,10 +257,9 @@ export class OscBridgeClient {
   }
 
   private cancelTimers(): void {
-    for (const t of [this.reconnectTimer, this.repeatTimer, this.commitTimer]) if (t !== null) this.deps.timers.clearTimeout(t);
+    for (const t of [this.reconnectTimer, this.repeatTimer]) if (t !== null) this.deps.timers.clearTimeout(t);
     this.reconnectTimer = null;
     this.repeatTimer = null;
-    this.commitTimer = null;
   }
 
   private update(change: Partial<OscBridgeState>): void {

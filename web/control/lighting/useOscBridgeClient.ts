@@ -2,15 +2,17 @@ import { useEffect, useState, useSyncExternalStore } from 'react';
 import { invoke, isNativeHost } from '../../shell/host';
 import { bridgeSocketUrl } from '../bridgeSocketUrl';
 import { realTimers } from '../timers';
-import type { LightingSettingKey, LightingSettings } from './lightingSettings';
+import { configMessage, type LightingSettingKey, type LightingSettings } from './lightingSettings';
 import { OSC_BRIDGE_NATIVE_URL, OSC_BRIDGE_RELAY_PATH, OscBridgeClient, type EnergyReport, type OscBridgeDeps } from './oscBridgeClient';
 import type { EnergyUpdate } from './OscEnergyReporter';
 
 export interface OscBridgeControls {
+  /** The texts as last committed, refused ones included: what the fields show. */
   settings: LightingSettings;
-  setSetting(key: LightingSettingKey, text: string): void;
-  /** Call on blur or Enter in a field: the edit is checked and, if the bridge would take it, sent. */
-  commitSettings(): void;
+  /** A finished edit of one field (blur, Enter): checked and, if the bridge would take it, sent. */
+  commitSetting(key: LightingSettingKey, text: string): void;
+  /** "host:port" the bridge was last given, which a refused edit does not change. */
+  oscTarget: string;
   enabled: boolean;
   toggleEnabled(): void;
   connected: boolean;
@@ -43,8 +45,11 @@ export function useOscBridgeClient(deps: () => OscBridgeDeps = browserOscDeps): 
   const state = useSyncExternalStore(client.subscribe, client.getState);
   return {
     settings: state.settings,
-    setSetting: (key, text) => client.setSetting(key, text),
-    commitSettings: client.commit,
+    commitSetting: (key, text) => {
+      client.setSetting(key, text);
+      client.commit();
+    },
+    oscTarget: oscTarget(state.applied),
     enabled: state.enabled,
     toggleEnabled: client.toggle,
     connected: state.connected,
@@ -53,6 +58,11 @@ export function useOscBridgeClient(deps: () => OscBridgeDeps = browserOscDeps): 
     onEnergyUpdate: client.onEnergyUpdate,
     client,
   };
+}
+
+function oscTarget(applied: LightingSettings): string {
+  const { oscIp, oscPort } = configMessage(applied);
+  return `${oscIp}:${oscPort}`;
 }
 
 /** The latest lighting report, for meters and overlays; renders at most once per report. */

@@ -115,6 +115,8 @@ test('loud music reaches the lighting controller as the high cue and energy valu
   await section.getByLabel('OSC Port').fill('70000');
   await section.getByLabel('OSC Port').press('Enter');
   assert.match(await section.getByTestId('osc-error').innerText(), /above 65535/);
+  // The status names the target the bridge still sends to, not the refused one.
+  assert.equal(await section.getByTestId('osc-target').innerText(), `OSC: 127.0.0.1:${oscPort} (UDP)`);
   await section.getByLabel('OSC Port').fill(String(oscPort));
   await section.getByLabel('OSC Port').press('Enter');
   assert.equal(await section.getByTestId('osc-error').count(), 0);
