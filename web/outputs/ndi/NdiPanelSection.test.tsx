@@ -46,18 +46,40 @@ describe('NDI Output section', () => {
     await view.unmount();
   });
 
-  it('without the NDI runtime says "Not found", and the caption names the source receivers see', async () => {
-    const ndi = output({ enabled: true, connected: true, ndiAvailable: false, ndiActive: false, fps: 30, droppedFrames: 3, name: 'Renamed', sourceName: 'Tavrilume-SIVRA' });
+  // Enabled and connected, 30 fps arriving, 3 dropped: with and without the NDI runtime.
+  const CONNECTED: { runtime: boolean; sdk: string; output: string; caption: string; badge: string }[] = [
+    {
+      runtime: false,
+      sdk: 'NDI SDK: Not found',
+      output: 'Output: 30 fps received (3 dropped), not sent',
+      caption: 'Not visible on LAN: the NDI runtime (libndi) is missing',
+      badge: 'not sent',
+    },
+    {
+      runtime: true,
+      sdk: 'NDI SDK: Available',
+      output: 'Output: 30 fps (3 dropped)',
+      // The name receivers see: a rename does not change an existing sender.
+      caption: 'Stream visible on LAN as "Tavrilume-SIVRA"',
+      badge: '30fps',
+    },
+  ];
+
+  it.each(CONNECTED)('enabled with runtime $runtime: $output', async ({ runtime, sdk, output: outputLine, caption, badge }) => {
+    const ndi = output({ enabled: true, connected: true, ndiAvailable: runtime, ndiActive: runtime, fps: 30, droppedFrames: 3, name: 'Renamed', sourceName: 'Tavrilume-SIVRA' });
     const view = await render(<NdiPanelSection ndi={ndi} />);
-    expect(lines(view.container)).toEqual([
-      'Bridge: Connected',
-      'NDI SDK: Not found',
-      'Output: 30 fps (3 dropped)',
-      '⚠️ 25/30fps | p95: 21.5ms (degraded)',
-    ]);
-    expect(view.container.querySelector('[data-testid="ndi-caption"]')!.textContent).toBe('Stream visible on LAN as "Tavrilume-SIVRA"');
-    expect(view.container.querySelector('[data-testid="section-badge"]')!.textContent).toBe('30fps');
+    expect(lines(view.container)).toEqual(['Bridge: Connected', sdk, outputLine, '⚠️ 25/30fps | p95: 21.5ms (degraded)']);
+    expect(view.container.querySelector('[data-testid="ndi-caption"]')!.textContent).toBe(caption);
+    expect(view.container.querySelector('[data-testid="section-badge"]')!.textContent).toBe(badge);
     expect(view.container.querySelector('[data-active]')!.textContent).toBe('Disable NDI');
+    if (!runtime) expect(view.container.textContent).not.toContain('visible on LAN as');
+    await view.unmount();
+  });
+
+  it('enabled while the server is offline claims no stream on the LAN', async () => {
+    const view = await render(<NdiPanelSection ndi={output({ enabled: true })} />);
+    expect(lines(view.container)).toEqual(['Bridge: Offline (run: npm run ndi-bridge)']);
+    expect(view.container.textContent).not.toContain('visible on LAN');
     await view.unmount();
   });
 

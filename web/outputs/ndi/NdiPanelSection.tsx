@@ -24,12 +24,19 @@ function StatusLine({ colour, pulse = false, children }: { colour: 'green' | 're
   );
 }
 
+/** Caption in place of the stream name while the server has no NDI runtime to send with. */
+export const NDI_NOT_SENT_TEXT = 'Not visible on LAN: the NDI runtime (libndi) is missing';
+
 export function NdiPanelSection({ ndi }: { ndi: NdiOutput }) {
   const { state } = ndi;
   const stats = state.connected && state.enabled ? ndi.getStats() : null;
+  // Without the runtime the server still takes and counts frames but has nothing to send them
+  // with: nothing may read as if receivers could see the stream.
+  const notSent = state.connected && !state.ndiAvailable;
+  const dropped = state.droppedFrames > 0 ? ` (${state.droppedFrames} dropped)` : '';
   const field = 'w-full rounded border border-red-900 bg-black px-2 py-1 text-xs text-red-300';
   return (
-    <PanelSection title="NDI Output" icon="📺" badge={state.enabled ? `${state.fps}fps` : undefined}>
+    <PanelSection title="NDI Output" icon="📺" badge={state.enabled ? (notSent ? 'not sent' : `${state.fps}fps`) : undefined}>
       <PanelButton onClick={ndi.toggleEnabled} active={state.enabled}>
         {state.enabled ? 'Disable NDI' : 'Enable NDI'}
       </PanelButton>
@@ -45,7 +52,7 @@ export function NdiPanelSection({ ndi }: { ndi: NdiOutput }) {
         {stats && (
           <>
             <StatusLine colour={state.ndiActive ? 'green' : 'yellow'}>
-              Output: {state.fps} fps{state.droppedFrames > 0 ? ` (${state.droppedFrames} dropped)` : ''}
+              Output: {notSent ? `${state.fps} fps received${dropped}, not sent` : `${state.fps} fps${dropped}`}
             </StatusLine>
             <div className="pl-4 text-[10px]" data-testid="ndi-stats">
               {stats.health} {stats.currentFps}/{stats.targetFps}fps | p95: {stats.workerMsP95}ms
@@ -87,7 +94,11 @@ export function NdiPanelSection({ ndi }: { ndi: NdiOutput }) {
               ))}
             </select>
           </label>
-          <div className="text-[10px] text-red-400" data-testid="ndi-caption">{ndiStreamCaption(state)}</div>
+          {state.connected && (
+            <div className="text-[10px] text-red-400" data-testid="ndi-caption">
+              {notSent ? NDI_NOT_SENT_TEXT : ndiStreamCaption(state)}
+            </div>
+          )}
         </div>
       )}
     </PanelSection>
