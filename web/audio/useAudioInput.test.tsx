@@ -11,12 +11,13 @@ import {
   useAudioInput,
 } from './useAudioInput';
 import type { NativeLevelsAnalyser } from './nativeAnalysers';
+import { showAlert } from '../shell/alerts';
 
-let alertSpy: ReturnType<typeof vi.fn>;
+vi.mock('../shell/alerts', () => ({ showAlert: vi.fn() }));
+const alertSpy = vi.mocked(showAlert);
 beforeEach(() => {
   localStorage.clear();
-  alertSpy = vi.fn();
-  window.alert = alertSpy as unknown as typeof window.alert;
+  alertSpy.mockClear();
 });
 afterEach(() => {
   delete window.__SIVRA_HOST__;

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
 import { errorText, invoke, isNativeHost, listen, openExternal } from '../shell/host';
+import { showAlert } from '../shell/alerts';
 import { NativeClickAnalyser, NativeKickAnalyser, NativeLevelsAnalyser } from './nativeAnalysers';
 import {
   DEFAULT_BEAT_GRID,
@@ -240,7 +241,7 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
             await invoke('start_audio_capture', { deviceName: chosen });
           } catch (error) {
             if (!remembered || !isDeviceNotFound(error)) {
-              window.alert(`Failed to start audio capture: ${errorText(error)}`);
+              showAlert(`Failed to start audio capture: ${errorText(error)}`);
               return false;
             }
             giveUpRemembered();
@@ -252,7 +253,7 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
           if (overtaken()) return false;
           if (!allowed) {
             await openExternal(SCREEN_RECORDING_SETTINGS).catch(() => {});
-            window.alert(
+            showAlert(
               'Please add Tavrilume-Sivra (or Terminal) to Screen Recording permissions, then restart the app.',
             );
             return false;
@@ -262,7 +263,7 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
           try {
             await invoke('start_system_audio_capture');
           } catch (error) {
-            window.alert(`Failed to start audio capture: ${errorText(error)}`);
+            showAlert(`Failed to start audio capture: ${errorText(error)}`);
             return false;
           }
         }
@@ -283,7 +284,7 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
         await refreshAudioDevices();
         return true;
       } catch (error) {
-        window.alert(`Native audio initialization failed: ${errorText(error)}`);
+        showAlert(`Native audio initialization failed: ${errorText(error)}`);
         return false;
       }
     },
@@ -426,7 +427,7 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
         return true;
       } catch {
         if (!options.fromWatchdog && !overtaken()) {
-          window.alert('Could not access microphone. Please ensure permissions are granted.');
+          showAlert('Could not access microphone. Please ensure permissions are granted.');
         }
         return false;
       } finally {

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText, invoke, isNativeHost, listen } from '../shell/host';
+import { showAlert } from '../shell/alerts';
 import type { VisualizerParams } from '../visuals/visualizerParams';
 import {
   learnMapping,
@@ -86,7 +87,7 @@ export function useMidiControl(
   options: MidiControlOptions = {},
 ): MidiControl {
   const storage = options.storage ?? window.localStorage;
-  const showAlert = options.alert ?? ((text: string) => window.alert(text));
+  const tell = options.alert ?? showAlert;
 
   const [midiState, setMidiState] = useState<MidiState>(initialState);
 
@@ -175,9 +176,9 @@ export function useMidiControl(
     (text: string) => {
       starting.current = false;
       update({ isInitializing: false });
-      showAlert(text);
+      tell(text);
     },
-    [showAlert, update],
+    [tell, update],
   );
 
   const startNative = useCallback(async (): Promise<boolean> => {

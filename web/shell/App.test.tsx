@@ -83,7 +83,6 @@ async function clickStart(view: Rendered) {
 vi.setConfig({ testTimeout: 30_000 });
 
 beforeEach(() => {
-  window.alert = vi.fn();
   localStorage.clear();
 });
 afterEach(() => {

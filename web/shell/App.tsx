@@ -21,6 +21,7 @@ import { TrackAnnouncementOverlay } from '../control/announcement/TrackAnnouncem
 import { useOscBridgeClient } from '../control/lighting/useOscBridgeClient';
 import { EnergyReportConsumer } from '../control/lighting/EnergyReportConsumer';
 import { LightingSection } from '../control/lighting/LightingSection';
+import { AlertDialog } from './AlertDialog';
 import { CornerLogo } from './CornerLogo';
 import { ControlPanel } from './panel/ControlPanel';
 import { PanelCollapseTab } from './panel/PanelCollapseTab';
@@ -275,6 +276,7 @@ export function App() {
           }}
         />
       )}
+      <AlertDialog />
     </div>
   );
 }

@@ -10,6 +10,7 @@ import type { VideoLibraryState } from '../../visuals/video/useVideoLibrary';
 import { ControlPanel } from './ControlPanel';
 import { silentPanelEnergy, type ControlPanelProps } from './panelProps';
 import { tempoReadout } from './panelReadouts';
+import { dismissAlert, waitingAlerts } from '../alerts';
 
 afterEach(() => {
   document.body.innerHTML = '';
@@ -215,15 +216,14 @@ describe('ControlPanel controls', () => {
 
 describe('ControlPanel visibility rules', () => {
   it('without MIDI there are no "M" buttons, and the video and camera learn buttons ask to enable MIDI', async () => {
-    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
     const p = props();
     const view = await show(p);
     expect(learnButtons(view)).toHaveLength(0);
     for (const title of ['MIDI Learn: videoPrev', 'MIDI Learn: Next Camera']) {
       await act(async () => (view.container.querySelector(`button[title="${title}"]`) as HTMLElement).click());
+      expect(waitingAlerts()).toEqual(['Enable MIDI first']);
+      dismissAlert();
     }
-    expect(alert).toHaveBeenCalledTimes(2);
-    expect(alert).toHaveBeenCalledWith('Enable MIDI first');
     expect(p.midi.startLearn).not.toHaveBeenCalled();
     await view.unmount();
   });

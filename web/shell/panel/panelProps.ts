@@ -4,6 +4,7 @@ import type { MidiControl } from '../../control/useMidiControl';
 import type { ThemeDefinition } from '../../visuals/themes';
 import type { VisualizerParams } from '../../visuals/visualizerParams';
 import type { VideoLibraryState } from '../../visuals/video/useVideoLibrary';
+import { showAlert } from '../alerts';
 import type { CameraInfo } from '../useCameraList';
 
 export type SetParam = <K extends keyof VisualizerParams>(key: K, value: VisualizerParams[K]) => void;
@@ -79,8 +80,8 @@ export function learnProps(learn: LearnTarget, parameter: string) {
 export const MIDI_FIRST_ALERT = 'Enable MIDI first';
 
 /** Learn buttons that are always shown: without MIDI a click explains what is missing. */
-export function alwaysLearn(learn: LearnTarget, parameter: string, alert: (text: string) => void = window.alert) {
-  return () => (learn.enabled ? learn.start(parameter) : alert(MIDI_FIRST_ALERT));
+export function alwaysLearn(learn: LearnTarget, parameter: string, tell: (text: string) => void = showAlert) {
+  return () => (learn.enabled ? learn.start(parameter) : tell(MIDI_FIRST_ALERT));
 }
 
 export const fieldClass =
