@@ -29,14 +29,15 @@ async function probe() {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${server.url}/tests/e2e/harness/shader-probe.html`);
+  // A cold dev server on a loaded machine takes a while to serve the page and its modules.
+  await page.goto(`${server.url}/tests/e2e/harness/shader-probe.html`, { timeout: 120_000 });
   await page.waitForFunction(() => window.__probeReport !== undefined, null, { timeout: 60_000, polling: 100 });
   const report = await page.evaluate(() => window.__probeReport);
   await page.close();
   return { report, errors };
 }
 
-test('every registered material compiles and links in WebGL 2, and draws its formula', { timeout: 120_000 }, async () => {
+test('every registered material compiles and links in WebGL 2, and draws its formula', { timeout: 240_000 }, async () => {
   const { report, errors } = await probe();
   assert.equal(report.error, undefined, report.error);
   assert.equal(report.webgl2, true);

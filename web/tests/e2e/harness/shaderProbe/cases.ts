@@ -23,14 +23,18 @@ import {
   step,
   type V3,
 } from './glslMath';
-import { flatHistory, solidTexture } from './textures';
+import { historyTexture, rampTexture, sampleHistory, sampleRamp, solidTexture, type History } from './textures';
 
 export interface PixelCase {
   material: keyof typeof registeredMaterials;
   label: string;
-  /** points: one point at `attributes` x, y, z; plane: a 1-segment square filling the view; grid: 32 x 32 segments. */
-  kind: 'points' | 'plane' | 'grid';
+  /**
+   * points: one point at `attributes` x, y, z; plane: a 1-segment square filling the view;
+   * grid: 32 x 32 segments; triangle: the one triangle `triangle`.
+   */
+  kind: 'points' | 'plane' | 'grid' | 'triangle';
   attributes?: Record<string, number>;
+  triangle?: { position: V3; normal: V3; uv: [number, number] }[];
   setUp: (m: ShaderMaterial) => void;
   /** Pixel in render-target coordinates (origin bottom left). */
   pixel: [number, number];
@@ -58,24 +62,66 @@ function pointCoord(px: number, py: number, x: number, y: number, pointSize: num
   return [(px + 0.5 - cx) / pointSize + 0.5, 0.5 - (py + 0.5 - cy) / pointSize];
 }
 
+// ---- Surfaces drawn on the 32 x 32 grid ---------------------------------------------------
+
+const GRID = 32;
+
+/**
+ * Varyings of a grid surface at a pixel as the rasteriser gives them: computed per vertex,
+ * interpolated linearly over the cell's triangle (the plane splits each cell along the
+ * diagonal from its lower left to its upper right), with their change per pixel across x
+ * and y (what fwidth sums). A pixel centre on that diagonal would depend on the tie rule:
+ * cases avoid it.
+ */
+function onGrid(px: number, py: number, size: number, vertex: (u: number, v: number) => number[]) {
+  const cell = size / GRID;
+  const gx = (px + 0.5) / cell;
+  const gy = (py + 0.5) / cell;
+  const ix = Math.floor(gx);
+  const iy = Math.floor(gy);
+  const s = gx - ix;
+  const t = gy - iy;
+  const at = (i: number, j: number) => vertex(i / GRID, j / GRID);
+  const [a, b, c, d] = [at(ix, iy + 1), at(ix, iy), at(ix + 1, iy), at(ix + 1, iy + 1)];
+  // Upper left triangle (a, b, d) above the diagonal, lower right (b, c, d) below it.
+  const triangle = (upper: boolean) => {
+    const dS = b.map((_, k) => (upper ? d[k] - a[k] : c[k] - b[k]));
+    const dT = b.map((_, k) => (upper ? a[k] - b[k] : d[k] - c[k]));
+    return {
+      value: b.map((bk, k) => bk + s * dS[k] + t * dT[k]),
+      fwidth: b.map((_, k) => (Math.abs(dS[k]) + Math.abs(dT[k])) / cell),
+    };
+  };
+  const chosen = triangle(t > s);
+  if (s === t && triangle(false).fwidth.some((w, k) => Math.abs(w - triangle(true).fwidth[k]) > 1e-9)) {
+    throw new Error(`pixel ${px}, ${py} lies on a cell diagonal where the two triangles differ`);
+  }
+  return chosen;
+}
+
 // ---- FloorCymaticMaterial -------------------------------------------------------------
 
-function floorExpected(byte: number, G: number, t: number, opacity: number, pal: [string, string, string], px: number, py: number) {
+/** The floor's vertex stage at (u, v): height E, smoothed amplitude a and bass hit b. */
+function floorVertex(history: History, G: number, lowBoost = 0.5) {
+  return (u: number, v: number) => {
+    const h = (s: number, r: number) => sampleHistory(history, clamp(s, 0, 1), clamp(r, 0, 1));
+    const a =
+      0.3 * h(u, v) + 0.15 * (h(u + 0.025, v) + h(u - 0.025, v)) + 0.1 * (h(u + 0.05, v) + h(u - 0.05, v)) + 0.1 * (h(u, v + 0.03) + h(u, v - 0.03));
+    const b = smoothstep(0.3, 0.7, h(0.05, v) + 0.5 * h(0.15, v));
+    let E = 8 * G * a;
+    E *= 1 + lowBoost * (1 - smoothstep(0, 0.3, u));
+    E *= 1 + 0.3 * smoothstep(0.25, 0.5, u) * (1 - smoothstep(0.5, 0.75, u));
+    E = Math.max(E, 0) ** 1.1;
+    return [Math.max(E * (1 - 0.4 * v), 0), a, b];
+  };
+}
+
+function floorExpected(history: History, G: number, t: number, opacity: number, pal: [string, string, string], px: number, py: number) {
   return (size: number) => {
     const [f, tau] = uvOf(px, py, size);
-    const h = byte / 255;
-    const a = h; // a flat history: 0.3 + 0.3 + 0.2 + 0.2 of the same amplitude
-    const b = smoothstep(0.3, 0.7, 1.5 * h);
-    const height = (v: number, tauAt: number) => {
-      let E = 8 * G * a;
-      E *= 1 + 0.5 * (1 - smoothstep(0, 0.3, v));
-      E *= 1 + 0.3 * smoothstep(0.25, 0.5, v) * (1 - smoothstep(0.5, 0.75, v));
-      E = Math.max(E, 0) ** 1.1;
-      return Math.max(E * (1 - 0.4 * tauAt), 0);
-    };
-    const E = height(f, tau);
-    // Heights are flat along frequency here (f above 0.75) and linear along age.
-    const fw = Math.abs(height(f, tau + 1 / size) - E);
+    const { value, fwidth } = onGrid(px, py, size, floorVertex(history, G));
+    const [E, a, b] = value;
+    const fw = fwidth[0];
     const [Pri, Sec, Acc] = pal.map(linearHex);
     const I = clamp(0.15 * E + 0.8 * a + 0.2, 0, 1);
     const F = I * (0.7 + 0.3 * (0.5 + 0.5 * Math.sin(3 * 6.28318 * f + 2 * t))) * (0.7 + 0.3 * Math.sin(10 * (2 * Math.abs(f - 0.5)) - 4 * t));
@@ -91,14 +137,16 @@ function floorExpected(byte: number, G: number, t: number, opacity: number, pal:
   };
 }
 
-function floorCase(label: string, byte: number | null, G: number, t: number, opacity: number, pal: [string, string, string], pixel: [number, number]): PixelCase {
+/** A history given as one byte is flat; null leaves the material's own empty placeholder. */
+const historyOf = (history: number | History | null): History => (typeof history === 'function' ? history : () => history ?? 0);
+
+function floorCase(label: string, history: number | History | null, G: number, t: number, opacity: number, pal: [string, string, string], pixel: [number, number]): PixelCase {
   return {
     material: 'FloorCymaticMaterial',
     label,
     kind: 'grid',
     setUp: set({
-      // null: no history supplied, the material's own placeholder stays
-      ...(byte === null ? {} : { uHistoryTexture: flatHistory(byte) }),
+      ...(history === null ? {} : { uHistoryTexture: historyTexture(historyOf(history)) }),
       uFrequencyScale: G,
       uTime: t,
       uOpacity: opacity,
@@ -107,25 +155,30 @@ function floorCase(label: string, byte: number | null, G: number, t: number, opa
       uColorAccent: pal[2],
     }),
     pixel,
-    expected: floorExpected(byte ?? 0, G, t, opacity, pal, pixel[0], pixel[1]),
+    expected: floorExpected(historyOf(history), G, t, opacity, pal, pixel[0], pixel[1]),
     tolerance: 0.01,
   };
 }
 
 // ---- WallCymaticMaterial --------------------------------------------------------------
 
-function wallExpected(byte: number, G: number, t: number, opacity: number, pal: [string, string, string], px: number, py: number) {
+/** The wall's vertex stage at (u, v): frequency runs up the wall, age across it. */
+function wallVertex(history: History, G: number) {
+  return (u: number, v: number) => {
+    const a = sampleHistory(history, v, u);
+    let E = 5 * G * a;
+    E *= 1 + 0.1 * (1 - smoothstep(0, 0.3, v));
+    E = Math.max(E, 0) ** 1.02;
+    return [E * (1 - 0.6 * u), a];
+  };
+}
+
+function wallExpected(history: History, G: number, t: number, opacity: number, pal: [string, string, string], px: number, py: number) {
   return (size: number) => {
     const [tau, f] = uvOf(px, py, size);
-    const a = byte / 255;
-    const height = (v: number, tauAt: number) => {
-      let E = 5 * G * a;
-      E *= 1 + 0.1 * (1 - smoothstep(0, 0.3, v));
-      E = Math.max(E, 0) ** 1.02;
-      return E * (1 - 0.6 * tauAt);
-    };
-    const E = height(f, tau);
-    const fw = Math.abs(height(f, tau + 1 / size) - E);
+    const { value, fwidth } = onGrid(px, py, size, wallVertex(history, G));
+    const [E, a] = value;
+    const fw = fwidth[0];
     const [Pri, Sec, Acc] = pal.map(linearHex);
     const I = clamp(0.12 * E + 0.3 * a, 0, 1);
     const deep = mul3(Pri, 0.2);
@@ -150,13 +203,13 @@ function wallExpected(byte: number, G: number, t: number, opacity: number, pal: 
   };
 }
 
-function wallCase(label: string, byte: number, G: number, t: number, opacity: number, pal: [string, string, string], pixel: [number, number]): PixelCase {
+function wallCase(label: string, history: number | History, G: number, t: number, opacity: number, pal: [string, string, string], pixel: [number, number]): PixelCase {
   return {
     material: 'WallCymaticMaterial',
     label,
     kind: 'grid',
     setUp: set({
-      uHistoryTexture: flatHistory(byte),
+      uHistoryTexture: historyTexture(historyOf(history)),
       uFrequencyScale: G,
       uTime: t,
       uOpacity: opacity,
@@ -165,12 +218,12 @@ function wallCase(label: string, byte: number, G: number, t: number, opacity: nu
       uColorAccent: pal[2],
     }),
     pixel,
-    expected: wallExpected(byte, G, t, opacity, pal, pixel[0], pixel[1]),
+    expected: wallExpected(historyOf(history), G, t, opacity, pal, pixel[0], pixel[1]),
     tolerance: 0.01,
   };
 }
 
-// ---- ImageBackgroundMaterial (a one-colour picture: every displacement reads the same) ----
+// ---- ImageBackgroundMaterial -------------------------------------------------------------
 
 interface ImageUniforms {
   t: number;
@@ -181,13 +234,38 @@ interface ImageUniforms {
   S: number;
 }
 
-function imageCase(label: string, colour: [number, number, number, number], u: ImageUniforms, pixel: [number, number]): PixelCase {
+/** The picture's colour at the displaced coordinate, with the split of red and blue. */
+type ImagePicture = () => number[];
+
+/** A one-colour picture: every displacement reads the same. */
+function solidPicture(colour: [number, number, number, number]): ImagePicture {
+  return () => colour.map((c) => c / 255);
+}
+
+/**
+ * The ramp picture, displaced by the bass wave only (the cases using it keep mid, high and
+ * level at 0, so the noise warps, jitter and glitch add nothing).
+ */
+function rampPicture(u: ImageUniforms, px: number, py: number, size: number): ImagePicture {
+  return () => {
+    const [x, y] = uvOf(px, py, size);
+    const rho = Math.hypot(x - 0.5, y - 0.5);
+    const w1 = 0.025 * u.Bs * u.S * Math.sin(25 * rho - 4 * u.t);
+    const z = 1 + 0.08 * u.A + 0.02 * Math.sin(1.5 * u.t);
+    const dx = (x - 0.5) / z + 0.5 + w1;
+    const dy = (y - 0.5) / z + 0.5 + 0.6 * w1;
+    const s = 0.003 * u.S + 0.012 * u.Bs * u.S;
+    return [sampleRamp(dx + s, dy + 0.5 * s)[0], sampleRamp(dx, dy)[1], sampleRamp(dx - s, dy - 0.5 * s)[2], 1];
+  };
+}
+
+function imageCase(label: string, picture: [number, number, number, number] | 'ramp', u: ImageUniforms, pixel: [number, number]): PixelCase {
   return {
     material: 'ImageBackgroundMaterial',
     label,
     kind: 'plane',
     setUp: set({
-      uTexture: solidTexture(...colour),
+      uTexture: picture === 'ramp' ? rampTexture() : solidTexture(...picture),
       uTime: u.t,
       uAudioData: u.A,
       uBass: u.Bs,
@@ -199,7 +277,9 @@ function imageCase(label: string, colour: [number, number, number, number], u: I
     expected: (size) => {
       const [x, y] = uvOf(pixel[0], pixel[1], size);
       const rho = Math.hypot(x - 0.5, y - 0.5);
-      let c: V3 = [colour[0] / 255, colour[1] / 255, colour[2] / 255];
+      const read = picture === 'ramp' ? rampPicture(u, pixel[0], pixel[1], size) : solidPicture(picture);
+      const [r, g, b, alpha] = read();
+      let c: V3 = [r, g, b];
       c = c.map((v) => (v - 0.5) * (1 + 0.3 * u.A) + 0.5) as V3;
       c = mix3([luma(c), luma(c), luma(c)], c, 1 + 0.4 * u.Bs);
       c = add3(c, mul3(c, smoothstep(0.6, 1, luma(c)) * 0.5 * u.Bs));
@@ -209,7 +289,7 @@ function imageCase(label: string, colour: [number, number, number, number], u: I
       const grain = 0.04 * (0.5 + 0.5 * u.A) * snoise2(600 * x + 15 * u.t, 600 * y + 15 * u.t);
       c = c.map((v) => v - scan + grain) as V3;
       c = add3(c, mul3([0.2, 0.1, 0.3], smoothstep(0.4, 0.7, rho) * 0.3 * u.Bs));
-      return rgba(c, colour[3] / 255);
+      return rgba(c, alpha);
     },
     tolerance: 0.01,
   };
@@ -251,8 +331,16 @@ function overlayExpected(colour: [number, number, number, number], u: OverlayUni
       const b = 8 * x + 0.3 * t;
       const beam = Math.abs(Math.sin(3.14159 * b)) ** 20 * smoothstep(0, 0.3, y) * smoothstep(1, 0.7, y);
       col = add3(col, mul3(mix3([0.3, 0.8, 1.0], [1.0, 0.5, 0.8], 0.5 + 0.5 * Math.sin(t + b)), beam * 0.15 * I * (0.3 + 0.7 * Hi)));
-      // Tear glitch (bass 0.6 or less here) and outline (a flat picture has no edges) add nothing;
-      // the grain's hash of large arguments is left to the tolerance.
+      if (Bs > 0.6) {
+        // Tear glitch: a one-colour picture reads the same wherever the band shifts it.
+        const g = 2.5 * (Bs - 0.6) * I;
+        const y0 = fract(3 * t + rand(Math.floor(10 * t), 0));
+        const w = smoothstep(y0 - 0.02, y0, y) * smoothstep(y0 + 0.04, y0 + 0.02, y);
+        col = mix3(col, mulv3(tint, base), 0.8 * w * g);
+        col = [mix(col[0], base[0], 0.5 * w), col[1], mix(col[2], base[2], 0.5 * w)];
+      }
+      // The outline adds nothing (a flat picture has no edges); the grain's hash of large
+      // arguments is left to the tolerance.
       col = add3(col, mul3(col, 0.3 * I * smoothstep(0.5, 1, L)));
       const hsv = rgb2hsv(col);
       col = hsv2rgb(hsv[0], Math.min(1, hsv[1] * (1 + 0.3 * I)), Math.min(1, hsv[2] * (1 + 0.1 * I)));
@@ -324,26 +412,110 @@ function sphereCase(label: string, hasVideo: number, hasWebcam: number, pixel: [
   };
 }
 
+// ---- SphereMaterial on one triangle with tilted normals ----------------------------------
+
+interface SphereVertex {
+  position: V3;
+  normal: V3;
+}
+
+const norm3 = (v: V3): V3 => mul3(v, 1 / Math.hypot(...v));
+const dot3 = (a: V3, b: V3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+
+/**
+ * One triangle of the sphere's surface, drawn at t = 0 (no pulse) with breath 1. With an
+ * explosion its vertices must all sit at the origin, where the per-vertex random direction
+ * is exactly (-1, -1, -1) (the hash of 0); their normals alone then spread the triangle.
+ * Quarter 1 (a video quarter) everywhere.
+ */
+function sphereTriangleCase(label: string, vertices: SphereVertex[], u: { A: number; explosion: number; hasVideo: number }, pixel: [number, number]): PixelCase {
+  const video: [number, number, number] = [200, 40, 90];
+  const [c1, c2] = ['#00ffff', '#ff8800'];
+  const opacity = 0.9;
+  const r: V3 = [-1, -1, -1];
+  if (u.explosion > 0 && vertices.some((v) => v.position.some((c) => c !== 0))) throw new Error('an exploding triangle starts at the origin');
+  const placed = vertices.map(({ position, normal }) => {
+    const e = norm3(add3(mul3(normal, 0.4), mul3(r, 0.6)));
+    const distance = u.explosion * (2 + 1.5 * Math.hypot(...r));
+    return { q: add3(position, mul3(e, distance)), normal };
+  });
+  return {
+    material: 'SphereMaterial',
+    label,
+    kind: 'triangle',
+    triangle: vertices.map((v) => ({ ...v, uv: [0.3, 0.5] as [number, number] })),
+    setUp: set({
+      uVideoTexture: solidTexture(...video),
+      uHasVideo: u.hasVideo,
+      uHasWebcam: 0,
+      uVideoOpacity: 0.8,
+      uOpacity: opacity,
+      uColor1: c1,
+      uColor2: c2,
+      uAudioData: u.A,
+      uExplosion: u.explosion,
+      uTime: 0,
+    }),
+    pixel,
+    expected: (size) => {
+      // Screen position of each vertex, then the pixel centre's barycentric weights.
+      const [p0, p1, p2] = placed.map(({ q }) => [((q[0] + 1) * size) / 2, ((q[1] + 1) * size) / 2]);
+      const [x, y] = [pixel[0] + 0.5, pixel[1] + 0.5];
+      const area = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (p1[1] - p0[1]);
+      const w1 = ((x - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (y - p0[1])) / area;
+      const w2 = ((p1[0] - p0[0]) * (y - p0[1]) - (x - p0[0]) * (p1[1] - p0[1])) / area;
+      const w = [1 - w1 - w2, w1, w2];
+      if (w.some((k) => k < 0)) return CLEAR;
+      const at = (pick: (i: number) => V3) => [0, 1, 2].reduce<V3>((sum, i) => add3(sum, mul3(pick(i), w[i])), [0, 0, 0]);
+      const q = at((i) => placed[i].q);
+      const n = at((i) => placed[i].normal);
+      const edge = smoothstep(0.7, 1, 1 - Math.abs(dot3(norm3(n), norm3(add3([0, 0, CAMERA_Z], mul3(q, -1))))));
+      const glow = add3(mul3(mix3(linearHex(c1), linearHex(c2), 0.5), 1.5 + 0.5 * u.A), mul3(linearHex(c2), 2 * u.explosion));
+      const picture = u.hasVideo > 0.5 ? mul3(video.map((c) => (1.3 * c) / 255) as V3, 0.8) : ([0, 0, 0] as V3);
+      const col = mix3(add3(picture, mul3(glow, 0.4 * edge)), [1, 1, 1], 0.3 * u.explosion);
+      return rgba(col, opacity);
+    },
+    tolerance: 0.01,
+  };
+}
+
 // ---- Point sprites ----------------------------------------------------------------------
 
-function snowflakeCase(label: string, aRandom: number, t: number, pal: [string, string, string], pixel: [number, number]): PixelCase {
+interface SnowflakeSprite {
+  aRandom: number;
+  t: number;
+  /** uAudioData */
+  A: number;
+  uScale: number;
+  /** the point's x; it sits on the x axis, so the music pushes it along x */
+  x: number;
+}
+
+function snowflakeCase(label: string, p: SnowflakeSprite, pal: [string, string, string], pixel: [number, number]): PixelCase {
   const opacity = 0.8;
+  const { aRandom, t, A } = p;
   return {
     material: 'SnowflakeMaterial',
     label,
     kind: 'points',
-    attributes: { aRandom, aSize: 1 },
-    setUp: set({ uTime: t, uAudioData: 0, uScale: 1, uOpacity: opacity, uColorPrimary: pal[0], uColorSecondary: pal[1], uColorAccent: pal[2] }),
+    attributes: { x: p.x, aRandom, aSize: 1 },
+    setUp: set({ uTime: t, uAudioData: A, uScale: p.uScale, uOpacity: opacity, uColorPrimary: pal[0], uColorSecondary: pal[1], uColorAccent: pal[2] }),
     pixel,
     expected: (size) => {
+      // Outward along the horizontal direction (+x here, or up for a point on the axis), then a wobble in x and z.
+      const out = Math.abs(p.x) < 0.001 ? [0, 1] : [Math.sign(p.x), 0];
+      const push = 0.5 * A * (0.5 + aRandom);
+      const qx = p.x + out[0] * push + 0.05 * A * Math.sin(10 * t + 100 * aRandom);
+      const qy = out[1] * push;
+      const qz = 0.05 * A * Math.cos(10 * t + 100 * aRandom);
       const S = 0.5 + 0.5 * Math.sin(t * (3 + 5 * aRandom) + 6.28 * aRandom);
       const pop = (0.5 + 0.5 * Math.sin(t * (2 + 3 * aRandom) + 2 * 6.28 * aRandom)) ** 4;
-      const B = mix(S, 1, 0.7 * pop);
-      const pointSize = (70 * (1 + 0.3 * B) * 2) / CAMERA_Z;
+      const B = mix(mix(S, 1, 0.7 * pop), 1, 0.5 * A);
+      const pointSize = (70 * (1 + 1.5 * A) * p.uScale * (1 + 0.3 * B) * 2) / (CAMERA_Z - qz);
       const theta = 6.28 * aRandom + t * (1 + aRandom);
       const [Pri, Sec, Acc] = pal.map(linearHex);
-      const C = mix3(mix3(Sec, Acc, 0.5 * B), Pri, 0.3 * aRandom + 0.2 * B);
-      const [pcx, pcy] = pointCoord(pixel[0], pixel[1], 0, 0, pointSize, size);
+      const C = mix3(mix3(Sec, Acc, 0.5 * B), Pri, A + 0.3 * aRandom + 0.2 * B);
+      const [pcx, pcy] = pointCoord(pixel[0], pixel[1], qx, qy, pointSize, size);
       const cx = pcx - 0.5;
       const cy = pcy - 0.5;
       const q = [cx * Math.cos(theta) - cy * Math.sin(theta), cx * Math.sin(theta) + cy * Math.cos(theta)];
@@ -549,6 +721,19 @@ function vortexCase(label: string, u: VortexUniforms, pal: [string, string, stri
 }
 
 const THEME: [string, string, string] = ['#ff0000', '#ff4400', '#ffffff'];
+/** One lit frequency column (texel 12) over amplitudes that rise with age. */
+const LIT_COLUMN: History = (column, row) => (column === 12 ? 255 : 40 + 4 * row);
+/** A triangle whose normals lean away from the view, so its rim glows. */
+const TILTED: SphereVertex[] = [
+  { position: [-0.8, -0.8, 0], normal: [1, 0, 0.1] },
+  { position: [0.8, -0.8, 0], normal: [0, 1, 0.1] },
+  { position: [0, 0.8, 0], normal: [-1, 0.2, 0.05] },
+];/** Three vertices at the origin whose normals send them apart when the sphere explodes. */
+const FROM_ORIGIN: SphereVertex[] = [
+  { position: [0, 0, 0], normal: [3, 0, 0.2] },
+  { position: [0, 0, 0], normal: [0, 3, 0.2] },
+  { position: [0, 0, 0], normal: [-3, -3, 0.2] },
+];
 const NEON: [string, string, string] = ['#00ffff', '#ff00ff', '#ffff00'];
 
 export const pixelCases: PixelCase[] = [
@@ -556,21 +741,38 @@ export const pixelCases: PixelCase[] = [
   floorCase('no history supplied: flat, as an empty one', null, 2, 0.8, 0.7, THEME, [110, 40]),
   floorCase('history 0.6 at the far right column, gain 2', 153, 2, 1.3, 1, THEME, [110, 40]),
   floorCase('history 0.9, gain 1, neon palette, old row', 230, 1, 4.2, 0.8, NEON, [120, 110]),
+  floorCase('age ramp at low frequencies: raised by up to half', LIT_COLUMN, 1, 0.6, 0.9, THEME, [13, 64]),
+  floorCase('age ramp at the lowest frequency, old row', LIT_COLUMN, 1, 2.5, 0.9, NEON, [2, 100]),
+  floorCase('beside the lit column: its ridge runs along age', LIT_COLUMN, 0.6, 0.6, 0.9, THEME, [30, 64]),
+  floorCase('empty history, oldest row: alpha above 0.3 x opacity, not raised', 0, 2, 0.8, 0.9, THEME, [50, 123]),
   wallCase('flat history: alpha 0.4 x opacity x (1 - 0.5 age)', 0, 2, 0.5, 0.9, THEME, [40, 100]),
   wallCase('history 0.5, gain 2', 128, 2, 2.2, 1, NEON, [40, 100]),
   wallCase('history 1, gain 1.5, late column', 255, 1.5, 0.3, 0.6, THEME, [100, 70]),
+  wallCase('one lit column: a ridge across the wall at its frequency', LIT_COLUMN, 1, 0.7, 0.9, NEON, [90, 25]),
+  wallCase('off the lit column: the age ramp runs across the wall', LIT_COLUMN, 1, 0.7, 0.9, NEON, [90, 62]),
+  wallCase('off the lit column, a newer age', LIT_COLUMN, 1, 0.7, 0.9, NEON, [22, 70]),
   imageCase('no audio at t = 0: vignette and grain only', [180, 120, 60, 255], { t: 0, A: 0, Bs: 0, Md: 0, Hi: 0, S: 1 }, [30, 90]),
   imageCase('loud: contrast, saturation, bloom, pulse, scan lines, edge tint', [200, 150, 90, 230], { t: 2.1, A: 0.6, Bs: 0.8, Md: 0.5, Hi: 0.9, S: 1.5 }, [100, 20]),
+  imageCase('bass wave over a ramp picture: displaced along both axes, split red and blue', 'ramp', { t: 0.16, A: 0, Bs: 1, Md: 0, Hi: 0, S: 3 }, [100, 40]),
+  imageCase('bass wave over a ramp picture, other ring', 'ramp', { t: 0.16, A: 0, Bs: 0.7, Md: 0, Hi: 0, S: 3 }, [70, 90]),
   overlayCase('plain grade, inside the frame', [40, 200, 120, 255], { t: 1, Bs: 0, Md: 0, Hi: 0, holo: 0, I: 0.5, opacity: 0.75 }, [64, 64], 0.005),
   overlayCase('plain grade, in the soft frame edge', [40, 200, 120, 255], { t: 1, Bs: 0, Md: 0, Hi: 0, holo: 0, I: 0.5, opacity: 1 }, [121, 64], 0.005),
   overlayCase('holographic grade', [150, 90, 200, 255], { t: 0, Bs: 0.3, Md: 0.4, Hi: 0.5, holo: 1, I: 0.5, opacity: 1 }, [40, 80], 0.02),
+  overlayCase('holographic grade, strong bass: inside the tear band', [150, 90, 200, 255], { t: 0.03, Bs: 1, Md: 0, Hi: 0.5, holo: 1, I: 1, opacity: 1 }, [64, 12], 0.03),
+  overlayCase('holographic grade, strong bass: beside the tear band', [150, 90, 200, 255], { t: 0.03, Bs: 1, Md: 0, Hi: 0.5, holo: 1, I: 1, opacity: 1 }, [64, 30], 0.03),
   sphereCase('video only: a webcam quarter shows the video', 1, 0, [10, 64]),
   sphereCase('video and webcam: a webcam quarter', 1, 1, [10, 64]),
   sphereCase('video and webcam: a video quarter', 1, 1, [40, 64]),
   sphereCase('neither: black', 0, 0, [40, 64]),
-  snowflakeCase('near the centre', 0.42, 1.7, ['#ffffff', '#88ccff', '#00ffff'], [66, 63]),
-  snowflakeCase('half way out', 0.42, 1.7, ['#ffffff', '#88ccff', '#00ffff'], [80, 72]),
-  snowflakeCase('other seed, outside the rotated circle', 0.81, 0.4, NEON, [64, 110]),
+  sphereTriangleCase('rim glow where the normal turns away from the camera, louder brighter', TILTED, { A: 0.8, explosion: 0, hasVideo: 1 }, [62, 76]),
+  sphereTriangleCase('rim glow without a picture', TILTED, { A: 0.2, explosion: 0, hasVideo: 0 }, [74, 72]),
+  sphereTriangleCase('exploded: pieces fly out by 2 + 1.5 |r|', FROM_ORIGIN, { A: 0.3, explosion: 0.15, hasVideo: 0 }, [60, 62]),
+  sphereTriangleCase('exploded: near the far corner of the moved piece', FROM_ORIGIN, { A: 0.3, explosion: 0.15, hasVideo: 0 }, [37, 37]),
+  snowflakeCase('near the centre', { aRandom: 0.42, t: 1.7, A: 0, uScale: 1, x: 0 }, ['#ffffff', '#88ccff', '#00ffff'], [66, 63]),
+  snowflakeCase('half way out', { aRandom: 0.42, t: 1.7, A: 0, uScale: 1, x: 0 }, ['#ffffff', '#88ccff', '#00ffff'], [80, 72]),
+  snowflakeCase('other seed, outside the rotated circle', { aRandom: 0.81, t: 0.4, A: 0, uScale: 1, x: 0 }, NEON, [64, 110]),
+  snowflakeCase('with audio: pushed outward along x, larger and brighter', { aRandom: 0.42, t: 1.7, A: 0.6, uScale: 0.3, x: 0.2 }, ['#ffffff', '#88ccff', '#00ffff'], [92, 66]),
+  snowflakeCase('with audio, on the axis: pushed up', { aRandom: 0.65, t: 0.9, A: 0.8, uScale: 0.3, x: 0 }, NEON, [66, 88]),
   redParticleCase('centre, silent', 0.45, 0, 4, 0.7, [64, 64]),
   redParticleCase('off centre, with audio', 0.1, 0.3, 4, 1.1, [70, 66]),
   redParticleCase('outside the circle', 0.45, 0, 4, 0.7, [78, 64]),

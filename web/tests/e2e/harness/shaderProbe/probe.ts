@@ -5,6 +5,7 @@
 import {
   BufferAttribute,
   BufferGeometry,
+  DoubleSide,
   FloatType,
   Mesh,
   NoBlending,
@@ -81,8 +82,21 @@ function pointGeometry(attributes: Record<string, number>): BufferGeometry {
   return g;
 }
 
-function drawable(kind: PixelCase['kind'], material: ShaderMaterial, attributes: Record<string, number> = {}) {
+/** One triangle with its own positions, normals and texture coordinates. */
+function triangleGeometry(vertices: NonNullable<PixelCase['triangle']>): BufferGeometry {
+  const g = new BufferGeometry();
+  g.setAttribute('position', new BufferAttribute(new Float32Array(vertices.flatMap((v) => v.position)), 3));
+  g.setAttribute('normal', new BufferAttribute(new Float32Array(vertices.flatMap((v) => v.normal)), 3));
+  g.setAttribute('uv', new BufferAttribute(new Float32Array(vertices.flatMap((v) => v.uv)), 2));
+  return g;
+}
+
+function drawable(kind: PixelCase['kind'], material: ShaderMaterial, attributes: Record<string, number> = {}, triangle: PixelCase['triangle'] = []) {
   if (kind === 'points') return new Points(pointGeometry(attributes), material);
+  if (kind === 'triangle') {
+    material.side = DoubleSide;
+    return new Mesh(triangleGeometry(triangle), material);
+  }
   // A square filling the view: pixel centres map straight to uv.
   return new Mesh(new PlaneGeometry(2, 2, kind === 'plane' ? 1 : 32, kind === 'plane' ? 1 : 32), material);
 }
@@ -140,7 +154,7 @@ function run(): ProbeReport {
     material.depthTest = false;
     c.setUp(material);
     const scene = new Scene();
-    scene.add(drawable(c.kind, material, c.attributes));
+    scene.add(drawable(c.kind, material, c.attributes, c.triangle));
     renderer.setRenderTarget(target);
     renderer.setClearColor(0x000000, 0);
     renderer.clear();
@@ -149,7 +163,8 @@ function run(): ProbeReport {
     renderer.setRenderTarget(null);
     const want = c.expected(SIZE);
     const got = Array.from(out);
-    const ok = want.every((w, i) => Math.abs(w - got[i]) <= c.tolerance);
+    // Absolute below 1, relative above: glowing edges reach values of several units.
+    const ok = want.every((w, i) => Math.abs(w - got[i]) <= c.tolerance * Math.max(1, Math.abs(w)));
     report.pixels.push({ name: c.material, label: c.label, pixel: c.pixel, got, want, tolerance: c.tolerance, ok });
     material.dispose();
   }
