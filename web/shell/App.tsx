@@ -208,6 +208,7 @@ export function App() {
       data-hud-open={hud.hudOpen}
       data-ndi-enabled={ndi.state.enabled}
       data-video-url={params.videoUrl ?? ''}
+      data-video-sync={params.videoSyncEnabled}
     >
       <RekordboxBanner />
       {!started && <div className="fixed inset-0 z-[45] bg-black" data-testid="cover" />}

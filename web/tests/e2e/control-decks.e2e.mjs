@@ -10,6 +10,8 @@ before(async () => {
   decks = await startDeckBridge();
   server = await startServer();
   browser = await launchBrowser();
+  // A cold dev server on a loaded machine takes a while to serve the application's modules.
+  browser.context.setDefaultNavigationTimeout(120_000);
 });
 after(async () => {
   await browser?.close();
@@ -34,8 +36,11 @@ test('a new master track named like a library clip switches the application to t
   const { page, errors } = await openApp(browser.context, server.url);
   await decks.waitForConnections(before + 1);
   await until(page, () => document.querySelector('[data-video-url]')?.getAttribute('data-video-url')?.endsWith('tavrilume-girl.mp4'), null, 'the initial clip');
+  // The initial clip plays free; the track's clip follows the deck.
+  assert.equal(await page.evaluate(() => document.querySelector('[data-video-sync]').getAttribute('data-video-sync')), 'false');
   decks.broadcast(track('Laser Grid (Extended Mix)'));
   await until(page, () => document.querySelector('[data-video-url]').getAttribute('data-video-url').endsWith('/party/Laser Grid.mp4'), null, 'the Laser Grid clip');
+  assert.equal(await page.evaluate(() => document.querySelector('[data-video-sync]').getAttribute('data-video-sync')), 'true');
   assert.match(await page.evaluate(() => document.body.textContent), /Video: Laser Grid/);
   assert.deepEqual(errors, []);
   await page.close();
