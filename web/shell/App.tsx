@@ -222,6 +222,7 @@ export function App() {
           beatMode="on"
           ndiActive={ndi.state.enabled}
           onNdiCapture={ndi.captureFromRenderLoop}
+          covered={!started}
         />
       </div>
       <EnergyReportConsumer client={lighting.client}>

@@ -153,16 +153,18 @@ export async function openStage(context, baseUrl, { query = '', levels = recorde
   return { page, errors };
 }
 
-/** The application's own page, started the way a user starts it. */
-export async function openApp(context, baseUrl, { levels = recordedLevels, size } = {}) {
+/** The application's own page, started the way a user starts it (`start: false` leaves the start screen up). */
+export async function openApp(context, baseUrl, { levels = recordedLevels, size, start: press = true, initScript } = {}) {
   const page = await context.newPage();
   if (size) await page.setViewportSize(size);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.addInitScript(pageClockAndHost, { levels, withHost: true, withoutWebCodecs: false });
+  if (initScript) await page.addInitScript(initScript);
   await page.goto(`${baseUrl}/`);
   const start = page.getByRole('button', { name: 'Start My Visuals' });
   await start.waitFor({ timeout: 30_000 });
+  if (!press) return { page, errors };
   await start.click();
   await page.waitForFunction(() => document.querySelector('[data-testid="cover"]') === null, null, { timeout: 30_000, polling: 100 });
   return { page, errors };

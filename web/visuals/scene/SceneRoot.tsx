@@ -41,6 +41,11 @@ export interface SceneRootProps {
   beatMode?: string;
   ndiActive?: boolean;
   onNdiCapture?: () => void;
+  /**
+   * An opaque layer hides the scene (the start cover): no frame is drawn and the video waits,
+   * so the hidden scene costs nothing; drawing resumes on the next animation frame.
+   */
+  covered?: boolean;
 }
 
 const CAMERA = { fov: 60, near: 0.1, far: 1000, position: [0, 2, 8] as [number, number, number] };
@@ -53,7 +58,7 @@ const WITHOUT_BILLBOARD = new Set(['tunnel', 'vortex', 'sphere', 'ledWall']);
 
 /** The full-window 3D canvas behind the interface, with the mode scene the settings choose. */
 export function SceneRoot(props: SceneRootProps) {
-  const { params, audioState, ndiActive = false, onNdiCapture, onParamUpdate } = props;
+  const { params, audioState, ndiActive = false, onNdiCapture, onParamUpdate, covered = false } = props;
   const mode = params.shaderMode;
 
   // The context's settings are fixed when the canvas is created; later preset changes only
@@ -72,7 +77,7 @@ export function SceneRoot(props: SceneRootProps) {
   const dpr = scenePixelRatio(window.devicePixelRatio || 1, params.performancePreset, ndiActive);
 
   const videoSync = useVideoCdjSync();
-  const sharedVideo = useSharedVideo(params.videoUrl, params.videoPaused, videoSync.resetSync);
+  const sharedVideo = useSharedVideo(params.videoUrl, params.videoPaused || covered, videoSync.resetSync);
   const masterDeck = useVisualsMasterDeck();
   const [sphereWebcamTexture, setSphereWebcamTexture] = useState<Texture | null>(null);
 
@@ -82,7 +87,7 @@ export function SceneRoot(props: SceneRootProps) {
       camera={CAMERA}
       dpr={dpr}
       gl={gl}
-      frameloop="always"
+      frameloop={covered ? 'never' : 'always'}
       performance={PERFORMANCE}
       onCreated={({ camera }) => camera.lookAt(0, 0, 0)}
     >
