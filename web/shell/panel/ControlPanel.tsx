@@ -19,11 +19,13 @@ export function ControlPanel(props: ControlPanelProps) {
     learning: midi.learningParameter,
     start: midi.startLearn,
   };
+  // Near-opaque and without a backdrop blur: the web view would blur the live canvas under the
+  // panel in software on every frame.
   return (
     <aside
       data-testid="control-panel"
       data-collapsed={panelCollapsed}
-      className={`scrollbar-hide fixed left-3 top-3 z-40 max-h-[95vh] overflow-y-auto rounded-lg border border-red-900 bg-black/90 shadow-2xl backdrop-blur transition-all duration-200 ease-out ${
+      className={`scrollbar-hide fixed left-3 top-3 z-40 max-h-[95vh] overflow-y-auto rounded-lg border border-red-900 bg-black/95 shadow-2xl transition-all duration-200 ease-out ${
         isNativeHost ? 'w-96 p-5' : 'w-72 p-4'
       }`}
       style={{
