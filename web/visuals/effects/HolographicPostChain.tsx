@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useMemo, useRef } from 'react';
-import { useFrame, useThree } from '@react-three/fiber';
+import { useThree } from '@react-three/fiber';
 import { NoToneMapping } from 'three';
 import { useKick, useNrgSnapshot } from '../../audio/audioEngineHooks';
 import { QualityPresets, type GraphicsPreset } from '../qualityPresets';
@@ -11,6 +11,7 @@ import {
   stepHolographicChain,
   type HolographicChainInput,
 } from './holographicChainStep';
+import { useSceneFrame } from '../scene/useSceneFrame';
 
 export interface HolographicPostChainProps {
   params: VisualizerParams;
@@ -68,7 +69,7 @@ function Chain({ params, preset }: { params: VisualizerParams; preset: GraphicsP
     random: Math.random,
   });
 
-  useFrame((_, delta) => {
+  useSceneFrame((_, dt) => {
     const p = paramsRef.current;
     const levels = nrg.current.nrg;
     const i = input.current;
@@ -83,7 +84,7 @@ function Chain({ params, preset }: { params: VisualizerParams; preset: GraphicsP
     i.intensity = p.holographicIntensity;
     stepHolographicChain(state.current, i, values.current);
     applyHolographicValues(chain.effects, values.current, Math.random);
-    chain.composer.render(delta);
+    chain.composer.render(dt);
   }, DRAW_PRIORITY);
 
   return null;

@@ -1,10 +1,9 @@
 import { useRef } from 'react';
-import { useFrame } from '@react-three/fiber';
 import type { PerspectiveCamera } from 'three';
 import { useBeatEnvelopes, useKick, useNrgSnapshot } from '../../audio/audioEngineHooks';
 import type { VisualizerParams } from '../visualizerParams';
 import { createCameraRigState, stepCameraRig, type CameraRigInput, type CameraRigOutput } from './cameraRigStep';
-import { clampFrameTime } from './spring';
+import { useSceneFrame } from './useSceneFrame';
 
 export interface CameraRigProps {
   params: VisualizerParams;
@@ -43,7 +42,7 @@ export function CameraRig({ params }: CameraRigProps) {
   });
   const out = useRef<CameraRigOutput>({ fov: 60, place: false, x: 0, y: 0, z: 0, lookX: 0, lookY: 0, lookZ: 0 });
 
-  useFrame(({ camera, clock }, delta) => {
+  useSceneFrame(({ camera, clock }, dt) => {
     const p = paramsRef.current;
     const levels = nrg.current.nrg;
     const i = input.current;
@@ -65,7 +64,7 @@ export function CameraRig({ params }: CameraRigProps) {
     i.estimatedBPM = beat.estimatedBPM;
     i.t = clock.elapsedTime;
     i.nowMs = performance.now();
-    i.dt = clampFrameTime(delta);
+    i.dt = dt;
 
     const cam = camera as PerspectiveCamera;
     const o = out.current;

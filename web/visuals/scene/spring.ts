@@ -16,7 +16,10 @@ export function lerp(value: number, target: number, f: number): number {
   return value + (target - value) * f;
 }
 
-/** Frame time for springs that are not on a fixed step. */
+/** Longest frame time a spring or integrator steps on, whatever the frame really took. */
+export const MAX_FRAME_TIME = 0.1;
+
+/** Frame time for springs that are not on a fixed step; one that is not positive counts as 0. */
 export function clampFrameTime(delta: number): number {
-  return Math.min(delta, 0.1);
+  return delta > 0 ? Math.min(delta, MAX_FRAME_TIME) : 0;
 }

@@ -1,11 +1,10 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { useFrame } from '@react-three/fiber';
 import { DoubleSide, LinearFilter, MeshBasicMaterial, RepeatWrapping, RGBAFormat, SphereGeometry, VideoTexture, type Group, type Mesh } from 'three';
 import { useKick, useNrgRefs } from '../../../audio/audioEngineHooks';
 import type { VisualizerParams } from '../../visualizerParams';
-import { clampFrameTime } from '../../scene/spring';
 import { browserCameraDeps, closeCamera, openCameras, type OpenCamera } from './openCameras';
 import { createRingState, ringPosition, stepRing, type RingInput } from './ringLayout';
+import { useSceneFrame } from '../../scene/useSceneFrame';
 
 export interface CameraRingSceneProps {
   params: VisualizerParams;
@@ -80,14 +79,14 @@ export function CameraRingScene({ params, beatMode = 'adaptive' }: CameraRingSce
   const camerasRef = useRef(cameras);
   camerasRef.current = cameras;
 
-  useFrame((_, delta) => {
+  useSceneFrame((_, dt) => {
     const list = camerasRef.current;
     if (list.length === 0) return;
     const p = paramsRef.current;
     const i = input.current;
     i.count = list.length;
     i.nowMs = performance.now();
-    i.dt = clampFrameTime(delta);
+    i.dt = dt;
     i.energy = nrg.smoothEnergy.current;
     i.kickHit = kick.hit;
     i.bounce = p.bounce;

@@ -1,5 +1,4 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { useFrame } from '@react-three/fiber';
 import {
   AdditiveBlending,
   BufferAttribute,
@@ -25,11 +24,11 @@ import { SpiralMaterial } from '../../materials/spiralMaterial';
 import { VortexMaterial } from '../../materials/vortexMaterial';
 import { videoUniformsOf } from '../../materials/videoSamplerUniforms';
 import type { SharedVideoSource } from '../../scene/sharedVideoSource';
-import { clampFrameTime } from '../../scene/spring';
 import { useVideoSampler } from '../../scene/useVideoSampler';
 import { bindVideoUniforms } from '../../scene/videoSampler';
 import { buildCymaticLayout, cymaticBuildWidth, type Random } from './cymaticBuild';
 import { createCymaticMotion, cymaticObjectScale, stepCymaticMotion, type CymaticAudio } from './cymaticMotion';
+import { useSceneFrame } from '../../scene/useSceneFrame';
 
 export interface CymaticFieldProps {
   params: VisualizerParams;
@@ -142,12 +141,11 @@ export function CymaticField({ params, imageUrl = null, sphereWebcamTexture = nu
     };
   }, [mode, imageUrl]);
 
-  useFrame(({ clock }, delta) => {
+  useSceneFrame(({ clock }, dt) => {
     const p = paramsRef.current;
     const obj = object.current;
     const u = material.uniforms;
     const s = motion.current;
-    const dt = clampFrameTime(delta);
     const levels = nrg.current.nrg;
     const a = audio.current;
     a.bass = levels.bass;

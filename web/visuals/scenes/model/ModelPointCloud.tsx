@@ -1,12 +1,13 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { useFrame, useLoader } from '@react-three/fiber';
+import { useLoader } from '@react-three/fiber';
 import { AdditiveBlending, BufferAttribute, BufferGeometry, Mesh, type Object3D, type Points } from 'three';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import { RedParticleMaterial } from '../../materials/redParticleMaterial';
-import { advanceSpring, clampFrameTime } from '../../scene/spring';
+import { advanceSpring } from '../../scene/spring';
 import type { VisualizerParams } from '../../visualizerParams';
 import { createModelPulse, modelPathPosition, modelPointPositions, stepModelPulse } from './modelPoints';
+import { useSceneFrame } from '../../scene/useSceneFrame';
 
 export interface ModelPointCloudProps {
   url: string;
@@ -71,10 +72,9 @@ export function ModelPointCloud({ url, scale, params }: ModelPointCloudProps) {
   }, []);
   useEffect(() => () => material.dispose(), [material]);
 
-  useFrame(({ clock }, delta) => {
+  useSceneFrame(({ clock }, dt) => {
     const p = paramsRef.current;
     const s = state.current;
-    const dt = clampFrameTime(delta);
     const t = clock.elapsedTime;
     advanceSpring(s.opacity, p.modelVisibility, 60, 8, dt);
     s.opacity.value = Math.min(1, Math.max(0, s.opacity.value));

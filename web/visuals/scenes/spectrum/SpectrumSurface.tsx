@@ -1,15 +1,14 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { useFrame } from '@react-three/fiber';
 import { AdditiveBlending, DoubleSide, PlaneGeometry, type Mesh } from 'three';
 import { useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import type { AudioState } from '../../../audio/types';
 import { FloorCymaticMaterial } from '../../materials/floorCymaticMaterial';
 import { WallCymaticMaterial } from '../../materials/wallCymaticMaterial';
 import { geometryDetailFor, QualityPresets } from '../../qualityPresets';
-import { clampFrameTime } from '../../scene/spring';
 import type { VisualizerParams } from '../../visualizerParams';
 import { createSpectrumHistory, stepSpectrumHistory } from './spectrumHistory';
 import { createSurfaceMotion, stepSurfaceMotion } from './surfaceMotion';
+import { useSceneFrame } from '../../scene/useSceneFrame';
 
 export interface SpectrumSurfaceProps {
   params: VisualizerParams;
@@ -97,12 +96,11 @@ function SpectrumSurface({ params, audioState, layout }: SpectrumSurfaceProps & 
     palette: ['', '', ''],
   });
 
-  useFrame(({ clock }, delta) => {
+  useSceneFrame(({ clock }, dt) => {
     const a = audioRef.current;
     if (!a?.analyser || !a.dataArray) return;
     const p = paramsRef.current;
     const s = state.current;
-    const dt = clampFrameTime(delta);
     const scale = stepSurfaceMotion(s.motion, p.cymaticVisibility, p.cymaticWidth, p.cymaticScale, builtRef.current.width, dt);
     mesh.current?.scale.setScalar(scale);
 

@@ -1,13 +1,13 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { useFrame } from '@react-three/fiber';
 import { PlaneGeometry, type Mesh } from 'three';
 import { useKick, useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import type { SharedVideoSource } from '../../scene/sharedVideoSource';
-import { advanceSpring, clampFrameTime } from '../../scene/spring';
+import { advanceSpring } from '../../scene/spring';
 import { useVideoSampler } from '../../scene/useVideoSampler';
 import { bindVideoUniforms } from '../../scene/videoSampler';
 import type { VisualizerParams } from '../../visualizerParams';
 import { createSphereVideoPlaneMaterial } from './sphereVideoPlaneMaterial';
+import { useSceneFrame } from '../../scene/useSceneFrame';
 
 export interface SphereVideoPlaneProps {
   params: VisualizerParams;
@@ -33,10 +33,9 @@ export function SphereVideoPlane({ params, sharedVideo }: SphereVideoPlaneProps)
   );
   const sampler = useVideoSampler(sharedVideo);
 
-  useFrame((_, delta) => {
+  useSceneFrame((_, dt) => {
     const p = paramsRef.current;
     const s = state.current;
-    const dt = clampFrameTime(delta);
     s.kickPulse *= 0.92;
     if (kick.hit && p.pulseEnabled) s.kickPulse = kick.intensity;
     advanceSpring(s.size, 1 + 0.15 * nrg.current.nrg.bass + 0.2 * s.kickPulse, 60, 8, dt);

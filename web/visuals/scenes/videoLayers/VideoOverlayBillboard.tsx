@@ -1,17 +1,17 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { useFrame } from '@react-three/fiber';
 import { Billboard } from '@react-three/drei';
 import { DoubleSide, NormalBlending, PlaneGeometry, Vector3, type Group, type Mesh, type PerspectiveCamera } from 'three';
 import { useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import { VideoOverlayMaterial } from '../../materials/videoOverlayMaterial';
 import { videoUniformsOf } from '../../materials/videoSamplerUniforms';
 import type { SharedVideoSource } from '../../scene/sharedVideoSource';
-import { advanceSpring, clampFrameTime } from '../../scene/spring';
+import { advanceSpring } from '../../scene/spring';
 import { useAutoPause } from '../../scene/useAutoPause';
 import { useVideoSampler } from '../../scene/useVideoSampler';
 import { bindVideoUniforms } from '../../scene/videoSampler';
 import type { VisualizerParams } from '../../visualizerParams';
 import { coverSize, fitSize, type PlaneSize } from './layerPlacement';
+import { useSceneFrame } from '../../scene/useSceneFrame';
 
 export interface VideoOverlayBillboardProps {
   params: VisualizerParams;
@@ -76,13 +76,12 @@ export function VideoOverlayBillboard({ params, sharedVideo }: VideoOverlayBillb
     return () => sharedVideo.removeEventListener('loadedmetadata', readAspect);
   }, [sharedVideo]);
 
-  useFrame(({ camera, size: view }, delta) => {
+  useSceneFrame(({ camera, size: view }, dt) => {
     const p = paramsRef.current;
     const s = state.current;
     const g = group.current;
     const m = plane.current;
     if (!g || !m) return;
-    const dt = clampFrameTime(delta);
     advanceSpring(s.x, p.videoXPosition, 40, 5, dt);
     advanceSpring(s.y, p.videoYPosition, 40, 5, dt);
     advanceSpring(s.z, p.videoZPosition, 40, 5, dt);

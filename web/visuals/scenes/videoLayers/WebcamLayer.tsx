@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useMemo, useRef } from 'react';
-import { useFrame } from '@react-three/fiber';
 import {
   DoubleSide,
   NormalBlending,
@@ -13,10 +12,11 @@ import {
 import { useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import { blankVideoTexture } from '../../materials/blankTextures';
 import { VideoOverlayMaterial } from '../../materials/videoOverlayMaterial';
-import { clampFrameTime, advanceSpring, lerp } from '../../scene/spring';
+import { advanceSpring, lerp } from '../../scene/spring';
 import type { VisualizerParams } from '../../visualizerParams';
 import { useWebcamTexture } from './useWebcamTexture';
 import { coverSize, fitSize, pinnedPlacement, stepPresence, type PlaneSize, type Presence } from './layerPlacement';
+import { useSceneFrame } from '../../scene/useSceneFrame';
 
 export interface WebcamLayerProps {
   params: VisualizerParams;
@@ -88,14 +88,13 @@ export function WebcamLayer({ params, onWebcamTextureReady }: WebcamLayerProps) 
 
   const showsPlane = params.webcamEnabled && !SCENES_WITH_WEBCAM.has(params.shaderMode);
 
-  useFrame(({ camera: view, clock, size: canvas }, delta) => {
+  useSceneFrame(({ camera: view, clock, size: canvas }, dt) => {
     const p = paramsRef.current;
     const s = state.current;
     const g = outer.current;
     const facing = inner.current;
     const m = plane.current;
     if (!g || !facing || !m) return;
-    const dt = clampFrameTime(delta);
     const cam = camera.current;
     // The video texture uploads itself when the camera delivers a new picture (at the camera's
     // rate, not the screen's), so the frame only follows the picture's shape.

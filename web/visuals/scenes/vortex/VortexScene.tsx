@@ -1,17 +1,16 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { useFrame } from '@react-three/fiber';
 import { DoubleSide, SphereGeometry, type Group, type Mesh, type Texture } from 'three';
 import { useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import type { VisualizerParams } from '../../visualizerParams';
 import { VortexVideoSphereMaterial } from '../../materials/vortexVideoSphereMaterial';
 import { videoUniformsOf } from '../../materials/videoSamplerUniforms';
 import type { SharedVideoSource } from '../../scene/sharedVideoSource';
-import { clampFrameTime } from '../../scene/spring';
 import { useAutoPause } from '../../scene/useAutoPause';
 import { useVisualsMasterDeck } from '../../../control/decks/deckHooks';
 import { useVideoSampler } from '../../scene/useVideoSampler';
 import { bindVideoUniforms } from '../../scene/videoSampler';
 import { createVortexState, stepVortex, vortexWidth, type VortexFrame, type VortexInput } from './vortexStep';
+import { useSceneFrame } from '../../scene/useSceneFrame';
 
 export interface VortexSceneProps {
   params: VisualizerParams;
@@ -90,10 +89,9 @@ export function VortexScene({ params, sharedVideo, sphereWebcamTexture = null }:
     audioSensitivity: 1,
     videoScale: 1,
     dt: 0,
-    dtRaw: 0,
   });
 
-  useFrame(({ clock }, delta) => {
+  useSceneFrame(({ clock }, dt) => {
     const p = paramsRef.current;
     const levels = nrg.current.nrg;
     const i = input.current;
@@ -106,8 +104,7 @@ export function VortexScene({ params, sharedVideo, sphereWebcamTexture = null }:
     i.energyZoom = p.energyZoom;
     i.audioSensitivity = p.audioSensitivity;
     i.videoScale = p.videoScale;
-    i.dt = clampFrameTime(delta);
-    i.dtRaw = delta;
+    i.dt = dt;
     const o = out.current;
     stepVortex(state.current, i, o);
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { clampFrameTime } from '../../scene/spring';
 import { createVortexState, stepVortex, vortexWidth, type VortexFrame, type VortexInput } from './vortexStep';
 
 function input(over: Partial<VortexInput> = {}): VortexInput {
@@ -13,7 +14,6 @@ function input(over: Partial<VortexInput> = {}): VortexInput {
     audioSensitivity: 1,
     videoScale: 2,
     dt: 1 / 60,
-    dtRaw: 1 / 60,
     ...over,
   };
 }
@@ -64,14 +64,22 @@ describe('vortex pair', () => {
     expect(out.sphereScale).toBeCloseTo(3, 4);
   });
 
-  it('steps the size spring on the unclamped frame time', () => {
-    const a = createVortexState(5, 4, 1);
-    const b = createVortexState(5, 4, 1);
+  it.each([0.5, 3])('keeps the spheres near their size through a %s s frame and settles them', (long) => {
+    // Silence with zoom on, then loud music: the size springs from 0 toward 5.
+    const s = createVortexState(5, 4, 1);
     const out = frame();
-    stepVortex(a, input({ videoScale: 2, dt: 0.1, dtRaw: 0.25 }), out);
-    stepVortex(b, input({ videoScale: 2, dt: 0.1, dtRaw: 0.1 }), out);
-    expect(a.size.velocity).toBeCloseTo(70 * 0.25, 9);
-    expect(b.size.velocity).toBeCloseTo(70 * 0.1, 9);
+    for (let k = 0; k < 600; k++) stepVortex(s, input({ energy: 0, energyZoom: true }), out);
+    const sizes: number[] = [];
+    for (const frameTime of [long, long, 1 / 60, 1 / 60, long]) {
+      stepVortex(s, input({ energy: 1, energyZoom: true, dt: clampFrameTime(frameTime) }), out);
+      sizes.push(out.sphereScale);
+    }
+    for (const size of sizes) {
+      expect(size).toBeGreaterThanOrEqual(0);
+      expect(size).toBeLessThan(7.5);
+    }
+    for (let k = 0; k < 600; k++) stepVortex(s, input({ energy: 1, energyZoom: true }), out);
+    expect(out.sphereScale).toBeCloseTo(5, 4);
   });
 
   it('scales the group by the width spring relative to the built width', () => {

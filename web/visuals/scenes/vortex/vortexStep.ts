@@ -47,8 +47,6 @@ export interface VortexInput {
   videoScale: number | undefined;
   /** Frame time clamped to 0.1 s. */
   dt: number;
-  /** Frame time as it is. */
-  dtRaw: number;
 }
 
 export interface VortexFrame {
@@ -69,10 +67,10 @@ export function stepVortex(s: VortexState, i: VortexInput, out: VortexFrame): vo
     s.turn %= TWO_PI;
   }
   s.previousBeat = i.beat;
-  if (i.energy > 0.01) s.turn += (s.turnTarget - s.turn) * (1 - Math.exp(-(4 + 12 * i.energy) * i.dtRaw));
+  if (i.energy > 0.01) s.turn += (s.turnTarget - s.turn) * (1 - Math.exp(-(4 + 12 * i.energy) * i.dt));
   out.turn = s.turn;
 
   const target = i.energyZoom ? 5 * Math.min(1, i.energy * i.audioSensitivity * 3) : vortexVideoScale(i.videoScale);
-  advanceSpring(s.size, target, 70, 6, i.dtRaw);
+  advanceSpring(s.size, target, 70, 6, i.dt);
   out.sphereScale = s.size.value;
 }
