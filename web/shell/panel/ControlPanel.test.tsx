@@ -11,6 +11,7 @@ import { ControlPanel } from './ControlPanel';
 import { silentPanelEnergy, type ControlPanelProps } from './panelProps';
 import { tempoReadout } from './panelReadouts';
 import { dismissAlert, waitingAlerts } from '../alerts';
+import { pressKey, typeSlowly, typeValue } from '../../testing/typing';
 
 afterEach(() => {
   document.body.innerHTML = '';
@@ -210,6 +211,41 @@ describe('ControlPanel controls', () => {
     expect(p.setParam).not.toHaveBeenCalled();
     await act(async () => setRange(field, '-3.5'));
     expect(p.setParam).toHaveBeenCalledWith('modelXPosition', -3.5);
+    await view.unmount();
+  });
+});
+
+describe('ControlPanel model address', () => {
+  // Each keystroke a second apart: no pause counts as finishing the address.
+  it.each([
+    ['Enter', (input: HTMLInputElement) => pressKey(input, 'Enter')],
+    ['leaving the field', (input: HTMLInputElement) => input.blur()],
+  ])('typing loads no model until %s', async (_by, finish) => {
+    vi.useFakeTimers();
+    try {
+      const p = props({}, { modelUrl: null });
+      const view = await show(p);
+      const input = view.container.querySelector('input[type="url"]') as HTMLInputElement;
+      await typeSlowly(input, '/huge.glb?n=8000000', () => act(async () => vi.advanceTimersByTime(1000)));
+      expect(p.setParam).not.toHaveBeenCalled();
+      await act(async () => finish(input));
+      expect(p.setParam).toHaveBeenCalledTimes(1);
+      expect(p.setParam).toHaveBeenCalledWith('modelUrl', '/huge.glb?n=8000000');
+      await view.unmount();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('an emptied address clears the model when committed', async () => {
+    const p = props({}, { modelUrl: '/m.glb' });
+    const view = await show(p);
+    const input = view.container.querySelector('input[type="url"]') as HTMLInputElement;
+    await act(async () => input.focus());
+    await act(async () => typeValue(input, ''));
+    expect(p.setParam).not.toHaveBeenCalled();
+    await act(async () => pressKey(input, 'Enter'));
+    expect(p.setParam).toHaveBeenCalledWith('modelUrl', null);
     await view.unmount();
   });
 });

@@ -2,8 +2,9 @@ import { FileUploadField } from '../FileUploadField';
 import { PanelSection } from '../PanelSection';
 import { ParamSlider } from '../ParamSlider';
 import { ParamToggle } from '../ParamToggle';
-import { fieldClass, labelClass, learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
+import { labelClass, learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
 import { NumberField } from '../NumberField';
+import { CommitField } from '../CommitField';
 
 const POSITION = [
   ['X', 'modelXPosition'],
@@ -24,9 +25,10 @@ export function AssetsSection({ props, learn }: { props: ControlPanelProps; lear
     <PanelSection title="Assets" icon="📦">
       <label className={labelClass}>
         Model URL (GLB/GLTF)
-        <input type="url" className={fieldClass} placeholder="https://example.com/model.glb"
-          value={params.modelUrl ?? ''}
-          onChange={(event) => setParam('modelUrl', event.target.value === '' ? null : event.target.value)} />
+        {/* Every prefix of an address is an address too ("/", "/h", "huge.glb?n=8"): the model
+            loads only once the address is finished. */}
+        <CommitField type="url" placeholder="https://example.com/model.glb" value={params.modelUrl ?? ''}
+          onCommit={(text) => setParam('modelUrl', text === '' ? null : text)} />
       </label>
       {hasModel && (
         <button type="button" className="text-[10px] text-red-400 underline" onClick={() => setParam('modelUrl', null)}>
