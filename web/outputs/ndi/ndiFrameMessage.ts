@@ -3,6 +3,11 @@
 import type { NdiPixelFormat } from './ndiTypes';
 
 export const NDI_HEADER_BYTES = 9;
+/**
+ * Where a message starts in the buffer the capture worker writes it into: 3 bytes in, so that
+ * the pixels after the 9-byte header start on a 4-byte boundary and can be written as words.
+ */
+export const NDI_MESSAGE_OFFSET = 3;
 
 export function ndiFormatCode(format: NdiPixelFormat | string | undefined): number {
   if (format === 'uyvy') return 2;
@@ -14,25 +19,26 @@ export function ndiBytesPerPixel(format: NdiPixelFormat | string | undefined): n
   return format === 'uyvy' ? 2 : 4;
 }
 
+/** Bytes of a message buffer for one frame: the lead-in, the header and the pixels. */
+export function ndiMessageBufferBytes(format: NdiPixelFormat, width: number, height: number): number {
+  return NDI_MESSAGE_OFFSET + NDI_HEADER_BYTES + width * height * ndiBytesPerPixel(format);
+}
+
 /**
- * One reusable message buffer: grown with 20 % headroom when a frame does not fit, so steady
- * frames allocate nothing. `pack` answers a view of exactly the message's bytes.
+ * Writes the header of a frame into `buffer` (at least `ndiMessageBufferBytes` long) and answers
+ * the whole message's bytes and the pixel area, which the caller fills.
  */
-export class NdiMessageBuffer {
-  private buffer: Uint8Array | null = null;
-
-  get capacity(): number {
-    return this.buffer?.length ?? 0;
-  }
-
-  pack(format: NdiPixelFormat | string | undefined, width: number, height: number, pixels: Uint8Array): Uint8Array {
-    const length = NDI_HEADER_BYTES + pixels.length;
-    if (!this.buffer || this.buffer.length < length) this.buffer = new Uint8Array(Math.ceil(length * 1.2));
-    const view = new DataView(this.buffer.buffer, this.buffer.byteOffset, NDI_HEADER_BYTES);
-    view.setUint8(0, ndiFormatCode(format));
-    view.setUint32(1, width >>> 0, true);
-    view.setUint32(5, height >>> 0, true);
-    this.buffer.set(pixels, NDI_HEADER_BYTES);
-    return this.buffer.subarray(0, length);
-  }
+export function writeNdiHeader(
+  buffer: ArrayBuffer,
+  format: NdiPixelFormat,
+  width: number,
+  height: number,
+): { message: Uint8Array; pixels: Uint8Array } {
+  const pixelBytes = width * height * ndiBytesPerPixel(format);
+  const message = new Uint8Array(buffer, NDI_MESSAGE_OFFSET, NDI_HEADER_BYTES + pixelBytes);
+  const view = new DataView(buffer, NDI_MESSAGE_OFFSET, NDI_HEADER_BYTES);
+  view.setUint8(0, ndiFormatCode(format));
+  view.setUint32(1, width >>> 0, true);
+  view.setUint32(5, height >>> 0, true);
+  return { message, pixels: message.subarray(NDI_HEADER_BYTES) };
 }

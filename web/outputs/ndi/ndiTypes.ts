@@ -57,10 +57,20 @@ export interface NdiWorkerSize {
   frameRate: number;
 }
 
+/**
+ * One captured picture: a bitmap of the canvas (any canvas), or the pixels read back from a
+ * WebGL canvas as RGBA, bottom row first, in a buffer that the worker hands back with its reply.
+ */
+export type NdiFramePicture =
+  | { bitmap: ImageBitmap }
+  | { pixels: ArrayBuffer; width: number; height: number; bottomUp: boolean };
+
 export type NdiToWorker =
   | { type: 'init'; data: NdiWorkerSize }
   | { type: 'config'; data: Partial<NdiWorkerSize> & { format?: NdiPixelFormat } }
-  | { type: 'frame'; data: { bitmap: ImageBitmap; overlay: NdiOverlay | null } }
+  | { type: 'frame'; data: NdiFramePicture & { overlay: NdiOverlay | null } }
+  /** A message buffer the page has sent, back for the next frame. */
+  | { type: 'buffer'; data: ArrayBuffer }
   | { type: 'stop' };
 
 export type NdiFromWorker =
@@ -70,9 +80,15 @@ export type NdiFromWorker =
       format: NdiPixelFormat;
       width: number;
       height: number;
+      /** The whole frame message (header and pixels) is `length` bytes of `data` from `offset`. */
       data: ArrayBuffer;
+      offset: number;
+      length: number;
+      /** The read-back buffer of the frame, returned for the next capture. */
+      pixels?: ArrayBuffer;
       workerMs: number;
-      getImageDataMs: number;
+      /** Time the worker spent reading a bitmap's pixels back; absent for read-back pixels. */
+      getImageDataMs?: number;
     }
-  | { type: 'error'; error: string }
+  | { type: 'error'; error: string; pixels?: ArrayBuffer }
   | { type: 'stopped' };

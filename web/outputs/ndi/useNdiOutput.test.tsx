@@ -2,8 +2,9 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeHost } from '../../testing/fakeHost';
 import { flush, renderHook, type HookHandle } from '../../testing/renderHook';
+import { ndiMessageBufferBytes, NDI_MESSAGE_OFFSET, writeNdiHeader } from './ndiFrameMessage';
 import type { NdiFromWorker, NdiToWorker } from './ndiTypes';
-import { ndiStreamCaption, useNdiOutput, type NdiOutput, type NdiOutputDeps } from './useNdiOutput';
+import { ndiStreamCaption, useNdiOutput, type NdiCanvasReader, type NdiOutput, type NdiOutputDeps } from './useNdiOutput';
 
 class FakeSocket {
   static made: FakeSocket[] = [];
@@ -41,11 +42,13 @@ class FakeSocket {
 
 class FakeWorker {
   posted: NdiToWorker[] = [];
+  transfers: Transferable[][] = [];
   terminated = false;
   onmessage: ((e: MessageEvent<NdiFromWorker>) => void) | null = null;
   onerror: (() => void) | null = null;
-  postMessage(m: NdiToWorker) {
+  postMessage(m: NdiToWorker, transfer: Transferable[] = []) {
     this.posted.push(m);
+    this.transfers.push(transfer);
   }
   terminate() {
     this.terminated = true;
@@ -56,9 +59,17 @@ class FakeWorker {
   frames() {
     return this.posted.filter((m): m is Extract<NdiToWorker, { type: 'frame' }> => m.type === 'frame');
   }
+  /** Answers the oldest frame not answered yet, handing its read-back buffer back. */
   deliver(width = 4, height = 2) {
-    this.reply({ type: 'frameData', format: 'uyvy', width, height, data: new Uint8Array(width * height * 2).fill(7).buffer, workerMs: 3, getImageDataMs: 1 });
+    const frame = this.frames()[this.delivered++];
+    const data = new ArrayBuffer(ndiMessageBufferBytes('uyvy', width, height));
+    const { message, pixels } = writeNdiHeader(data, 'uyvy', width, height);
+    pixels.fill(7);
+    const handBack = frame && 'pixels' in frame.data ? frame.data.pixels : undefined;
+    this.reply({ type: 'frameData', format: 'uyvy', width, height, data, offset: NDI_MESSAGE_OFFSET, length: message.length, pixels: handBack, workerMs: 3, getImageDataMs: 1 });
+    return data;
   }
+  delivered = 0;
 }
 
 let clock = 0;
@@ -71,14 +82,29 @@ const deps: NdiOutputDeps = {
     return w as unknown as Worker;
   },
   createBitmap: async () => ({ close: vi.fn() }) as unknown as ImageBitmap,
+  canvasReader: () => glReader,
   now: () => clock,
 };
+// The scene canvas's WebGL read-back, or none (a canvas without WebGL goes as a bitmap).
+let glReader: (NdiCanvasReader & { reads: number }) | null = null;
+function fakeGlReader(width: number, height: number) {
+  return {
+    width,
+    height,
+    reads: 0,
+    read(into: Uint8Array) {
+      this.reads++;
+      into.fill(this.reads);
+    },
+  };
+}
 
 beforeEach(() => {
   vi.useFakeTimers();
   FakeSocket.made = [];
   workers = [];
   clock = 1000;
+  glReader = null;
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -180,22 +206,26 @@ describe('connection', () => {
 });
 
 describe('capture', () => {
-  it('paces captures, counts busy drops and back-pressure drops, and sends each frame with its header', async () => {
+  it('paces captures to the configured rate, keeps two in the pipeline at most, and sends the worker\'s message as it is', async () => {
     const hook = await capturing();
     const worker = workers[0];
     expect(worker.posted[0]).toEqual({ type: 'init', data: { width: 1920, height: 1080, frameRate: 60 } });
 
     expect(await tick(hook, 0)).toBe(true);
-    expect(worker.frames().length).toBe(1);
     expect(await tick(hook, 10)).toBe(false); // less than 1000/60 ms later: not due, not a drop
-    expect(await tick(hook, 7)).toBe(false); // due, but the worker still holds a frame: a drop
+    expect(await tick(hook, 7)).toBe(true); // the worker converts the first while this one is grabbed
+    expect(worker.frames().length).toBe(2);
+    expect(await tick(hook, 17)).toBe(false); // two in the pipeline: a drop
     expect(hook.current.getStats().framesDroppedBusy).toBe(1);
 
-    await act(async () => worker.deliver(4, 2));
+    const message = await act(async () => worker.deliver(4, 2));
     const sent = socket().frames();
     expect(sent.length).toBe(1);
     expect([...sent[0].subarray(0, 9)]).toEqual([2, 4, 0, 0, 0, 2, 0, 0, 0]);
     expect(sent[0].length).toBe(9 + 16);
+    // Sent, the message buffer goes back to the worker for a later frame.
+    expect(worker.posted.at(-1)).toEqual({ type: 'buffer', data: message });
+    expect(worker.transfers.at(-1)).toEqual([message]);
 
     expect(await tick(hook, 17)).toBe(true);
     socket().bufferedAmount = 4 * 2 * 2 * 2 + 1; // more than two frames waiting
@@ -209,9 +239,67 @@ describe('capture', () => {
     await hook.unmount();
   });
 
+  it.each([
+    // [render interval ms, configured rate, frames captured of 90 rendered]
+    [1000 / 14, 60, 90],
+    [1000 / 45, 30, 60],
+    [1000 / 60, 60, 90],
+    [1000 / 60, 30, 45],
+    [1000 / 120, 60, 45],
+  ])('a scene rendering every %f ms at a configured %i fps is captured %i times in 90 frames', async (interval, frameRate, expected) => {
+    const hook = await capturing();
+    await act(async () => hook.current.updateConfig({ frameRate }));
+    const worker = workers[0];
+    let captured = 0;
+    for (let f = 0; f < 90; f++) {
+      // Render timing jitters by a millisecond either way.
+      if (await tick(hook, interval + (f % 2 ? 1 : -1))) captured++;
+      await act(async () => worker.deliver());
+    }
+    expect(Math.abs(captured - expected)).toBeLessThanOrEqual(1);
+    expect(hook.current.getStats().framesDroppedBusy).toBe(0);
+    await hook.unmount();
+  });
+
+  it('reads a WebGL canvas back into two buffers that travel to the worker and back', async () => {
+    glReader = fakeGlReader(6, 4);
+    const hook = await capturing();
+    const worker = workers[0];
+    expect(await tick(hook, 0)).toBe(true);
+    expect(await tick(hook, 20)).toBe(true);
+    const [first, second] = worker.frames().map((f) => f.data);
+    if (!('pixels' in first) || !('pixels' in second)) throw new Error('expected read-back pixels');
+    expect([first.width, first.height, first.bottomUp, first.pixels.byteLength]).toEqual([6, 4, true, 96]);
+    expect(second.pixels).not.toBe(first.pixels);
+    expect(new Uint8Array(first.pixels)[0]).toBe(1);
+    expect(worker.transfers[1]).toEqual([first.pixels]);
+    expect(await tick(hook, 20)).toBe(false); // both buffers are out
+    expect(glReader.reads).toBe(2);
+
+    // Each answer hands a buffer back, and the next grab reads into it.
+    await act(async () => worker.deliver());
+    expect(await tick(hook, 20)).toBe(true);
+    const third = worker.frames()[2].data;
+    expect('pixels' in third && third.pixels).toBe(first.pixels);
+    await act(async () => worker.reply({ type: 'error', error: 'boom', pixels: second.pixels }));
+    expect(await tick(hook, 20)).toBe(true);
+    const fourth = worker.frames()[3].data;
+    expect('pixels' in fourth && fourth.pixels).toBe(second.pixels);
+
+    // A canvas of a new size gets buffers of its size.
+    await act(async () => worker.deliver());
+    (glReader as { width: number }).width = 8;
+    expect(await tick(hook, 20)).toBe(true);
+    const resized = worker.frames()[4].data;
+    expect('pixels' in resized && resized.pixels.byteLength).toBe(8 * 4 * 4);
+    expect(hook.current.getStats().framesDroppedBusy).toBe(1);
+    await hook.unmount();
+  });
+
   it('a worker error frees the capture for the next paced frame', async () => {
     const hook = await capturing();
     expect(await tick(hook, 0)).toBe(true);
+    expect(await tick(hook, 17)).toBe(true);
     await act(async () => workers[0].reply({ type: 'error', error: 'Worker not ready' }));
     expect(await tick(hook, 17)).toBe(true);
     expect(hook.current.getStats().framesDroppedBusy).toBe(0);
@@ -221,7 +309,7 @@ describe('capture', () => {
   it('switching output off stops the capture and ends the worker; on again starts afresh', async () => {
     const hook = await capturing();
     expect(await tick(hook, 0)).toBe(true);
-    expect(await tick(hook, 20)).toBe(false);
+    expect(await tick(hook, 10)).toBe(false);
     await act(async () => hook.current.toggleEnabled());
     expect(workers[0].posted.at(-1)).toEqual({ type: 'stop' });
     expect(workers[0].terminated).toBe(true);
@@ -230,6 +318,9 @@ describe('capture', () => {
     await act(async () => hook.current.toggleEnabled());
     expect(workers.length).toBe(2);
     expect(await tick(hook, 100)).toBe(true);
+    // A late answer of the ended worker changes nothing.
+    await act(async () => workers[0].deliver());
+    expect(socket().frames().length).toBe(0);
     await hook.unmount();
   });
 });

@@ -1,6 +1,10 @@
 // The NDI output client: starts the native frame server, keeps one WebSocket to it, grabs the
-// scene's canvas at a paced rate and has the capture worker turn each grab into UYVY pixels,
-// which go to the server as binary frame messages.
+// scene's canvas at the rendered rate up to the configured one and has the capture worker turn
+// each grab into a UYVY frame message, which goes to the server as it is.
+//
+// Two grabs may be in the pipeline: the worker converts one while the next is read back, so a
+// capture never waits for the worker. A WebGL canvas is read back with one readPixels into one
+// of two buffers that travel to the worker and back; any other canvas goes as a bitmap.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke, isNativeHost } from '../../shell/host';
 import {
@@ -12,7 +16,7 @@ import {
   retargetNdiCaptureStats,
   type NdiStatsReport,
 } from './ndiCaptureStats';
-import { NdiMessageBuffer, ndiBytesPerPixel } from './ndiFrameMessage';
+import { ndiBytesPerPixel } from './ndiFrameMessage';
 import {
   emptyNdiOverlay,
   ndiDefaultConfig,
@@ -31,10 +35,19 @@ export const NDI_OVERLAY_DEBOUNCE_MS = 80;
 
 export interface NdiOutputState extends NdiOutputConfig, NdiOutputStatus {}
 
+/** Reads a canvas's last drawn picture as RGBA, bottom row first. */
+export interface NdiCanvasReader {
+  readonly width: number;
+  readonly height: number;
+  read(into: Uint8Array): void;
+}
+
 export interface NdiOutputDeps {
   createSocket(url: string): WebSocket;
   createWorker(): Worker;
   createBitmap(canvas: HTMLCanvasElement, width: number, height: number): Promise<ImageBitmap>;
+  /** A reader of the canvas's pixels, or null when the canvas has no WebGL context. */
+  canvasReader(canvas: HTMLCanvasElement): NdiCanvasReader | null;
   now(): number;
 }
 
@@ -43,8 +56,48 @@ export const browserNdiDeps: NdiOutputDeps = {
   createWorker: () => new Worker(new URL('./NdiCaptureWorker.ts', import.meta.url), { type: 'module' }),
   createBitmap: (canvas, width, height) =>
     createImageBitmap(canvas, { resizeWidth: width, resizeHeight: height, resizeQuality: 'low' }),
+  canvasReader: webglCanvasReader,
   now: () => performance.now(),
 };
+
+type AnyGl = WebGLRenderingContext | WebGL2RenderingContext;
+
+/**
+ * The scene's drawing buffer is kept between frames, so the picture drawn last is read from the
+ * default framebuffer; the renderer's framebuffer binding is put back as it was.
+ */
+export function webglCanvasReader(canvas: HTMLCanvasElement): NdiCanvasReader | null {
+  let gl: AnyGl | null = null;
+  try {
+    gl = (canvas.getContext('webgl2') as WebGL2RenderingContext | null) ?? (canvas.getContext('webgl') as WebGLRenderingContext | null);
+  } catch {
+    gl = null;
+  }
+  if (!gl) return null;
+  const g = gl;
+  const gl2 = typeof WebGL2RenderingContext !== 'undefined' && g instanceof WebGL2RenderingContext ? g : null;
+  const target = gl2 ? gl2.READ_FRAMEBUFFER : g.FRAMEBUFFER;
+  const binding = gl2 ? gl2.READ_FRAMEBUFFER_BINDING : g.FRAMEBUFFER_BINDING;
+  return {
+    get width() {
+      return g.drawingBufferWidth;
+    },
+    get height() {
+      return g.drawingBufferHeight;
+    },
+    read(into) {
+      const bound = g.getParameter(binding) as WebGLFramebuffer | null;
+      if (bound) g.bindFramebuffer(target, null);
+      g.readPixels(0, 0, g.drawingBufferWidth, g.drawingBufferHeight, g.RGBA, g.UNSIGNED_BYTE, into);
+      if (bound) g.bindFramebuffer(target, bound);
+    },
+  };
+}
+
+/** Grabs in the pipeline at most: one in the worker, one read back meanwhile. */
+export const NDI_FRAMES_IN_FLIGHT = 2;
+/** A frame this much early still counts as due, so render intervals near the target's are not skipped. */
+const PACE_SLACK_MS = 2;
 
 export interface NdiOutput {
   state: NdiOutputState;
@@ -86,10 +139,11 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   const workerRef = useRef<Worker | null>(null);
   const canvasRef = useRef<HTMLCanvasElement | null>(null);
   const capturing = useRef(false);
-  const busy = useRef(false);
-  const lastCaptureAt = useRef(0);
+  const inFlight = useRef(0);
+  const nextDue = useRef(0);
   const dropped = useRef(0);
-  const message = useRef(new NdiMessageBuffer());
+  const spareReads = useRef<ArrayBuffer[]>([]);
+  const reader = useRef<{ canvas: HTMLCanvasElement; reader: NdiCanvasReader | null } | null>(null);
   const overlay = useRef<NdiOverlay>({ ...emptyNdiOverlay });
   const lastOverlayKey = useRef<string | null>(null);
   const overlayTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -103,34 +157,43 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
 
   const socketOpen = () => socketRef.current?.readyState === WebSocket.OPEN;
 
-  const writeNdiFrame = useCallback((width: number, height: number, bytes: Uint8Array, format: NdiPixelFormat | string) => {
+  /** Sends one frame message unless more than two whole frames are still queued on the socket. */
+  const writeNdiFrame = useCallback((width: number, height: number, message: Uint8Array, format: NdiPixelFormat | string) => {
     const ws = socketRef.current;
     if (!ws || ws.readyState !== WebSocket.OPEN) return;
-    // More than two whole frames still queued: the link cannot keep up, skip this one.
     if (ws.bufferedAmount > width * height * ndiBytesPerPixel(format) * 2) {
       dropped.current += 1;
       return;
     }
     try {
-      ws.send(message.current.pack(format, width, height, bytes));
+      ws.send(message);
     } catch {
       // a socket closing under us; its close handler takes over
     }
   }, []);
 
+  const takeBack = (pixels: ArrayBuffer | undefined) => {
+    inFlight.current = Math.max(0, inFlight.current - 1);
+    if (pixels && spareReads.current.length < NDI_FRAMES_IN_FLIGHT) spareReads.current.push(pixels);
+  };
+
   const onWorkerMessage = useCallback(
-    (event: MessageEvent<NdiFromWorker>) => {
+    (event: MessageEvent<NdiFromWorker>, worker: Worker) => {
+      // A reply of a worker that was ended belongs to no capture.
+      if (worker !== workerRef.current) return;
       const reply = event.data;
       if (reply.type === 'frameData') {
+        takeBack(reply.pixels);
         const s = stats.current;
         if (typeof reply.workerMs === 'number') pushSample(s.workerMsSamples, reply.workerMs);
         if (typeof reply.getImageDataMs === 'number') pushSample(s.getImageDataMsSamples, reply.getImageDataMs);
         s.framesSent += 1;
         adaptNdiRate(s, depsRef.current.now());
-        writeNdiFrame(reply.width, reply.height, new Uint8Array(reply.data), reply.format ?? 'rgba');
-        busy.current = false;
+        writeNdiFrame(reply.width, reply.height, new Uint8Array(reply.data, reply.offset, reply.length), reply.format ?? 'rgba');
+        // The socket has copied the message: the buffer goes back for a later frame.
+        worker.postMessage({ type: 'buffer', data: reply.data } satisfies NdiToWorker, [reply.data]);
       } else if (reply.type === 'error') {
-        busy.current = false;
+        takeBack(reply.pixels);
       }
     },
     [writeNdiFrame],
@@ -140,9 +203,10 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
     if (workerRef.current) return workerRef.current;
     try {
       const worker = depsRef.current.createWorker();
-      worker.onmessage = onWorkerMessage;
+      worker.onmessage = (event: MessageEvent<NdiFromWorker>) => onWorkerMessage(event, worker);
+      // Whatever the worker held is lost with the error.
       worker.onerror = () => {
-        busy.current = false;
+        inFlight.current = 0;
       };
       const { width, height, frameRate } = configRef.current;
       worker.postMessage({ type: 'init', data: { width, height, frameRate } } satisfies NdiToWorker);
@@ -157,14 +221,15 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
     if (!canvasRef.current || !socketRef.current) return;
     ensureCaptureWorker();
     capturing.current = true;
-    busy.current = false;
+    inFlight.current = 0;
     dropped.current = 0;
-    lastCaptureAt.current = 0;
+    nextDue.current = 0;
   }, [ensureCaptureWorker]);
 
   const stopCapture = useCallback(() => {
     capturing.current = false;
-    busy.current = false;
+    inFlight.current = 0;
+    spareReads.current = [];
     lastOverlayKey.current = null;
     if (overlayTimer.current) clearTimeout(overlayTimer.current);
     overlayTimer.current = null;
@@ -325,24 +390,59 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
     }, NDI_OVERLAY_DEBOUNCE_MS);
   }, []);
 
+  const overlayForFrame = () => {
+    const key = overlayKey(overlay.current);
+    if (key === lastOverlayKey.current) return null;
+    lastOverlayKey.current = key;
+    return { ...overlay.current };
+  };
+
+  const readerFor = (canvas: HTMLCanvasElement) => {
+    if (reader.current?.canvas !== canvas) reader.current = { canvas, reader: depsRef.current.canvasReader(canvas) };
+    return reader.current.reader;
+  };
+
   const captureNdiFrame = useCallback(() => {
     const canvas = canvasRef.current;
     const worker = workerRef.current;
     if (!canvas || !worker || !socketOpen()) return;
-    if (busy.current) {
+    if (inFlight.current >= NDI_FRAMES_IN_FLIGHT) {
       stats.current.framesDroppedBusy += 1;
       dropped.current += 1;
       return;
     }
-    busy.current = true;
-    const { width, height } = configRef.current;
     const d = depsRef.current;
+    const gl = readerFor(canvas);
+    if (gl) {
+      const { width, height } = gl;
+      const bytes = width * height * 4;
+      if (bytes === 0) return;
+      let pixels = spareReads.current.pop();
+      // A buffer of another canvas size is let go.
+      while (pixels && pixels.byteLength !== bytes) pixels = spareReads.current.pop();
+      pixels ??= new ArrayBuffer(bytes);
+      const started = d.now();
+      try {
+        gl.read(new Uint8Array(pixels));
+      } catch {
+        spareReads.current.push(pixels);
+        return;
+      }
+      pushSample(stats.current.getImageDataMsSamples, d.now() - started);
+      inFlight.current += 1;
+      const data = { pixels, width, height, bottomUp: true, overlay: overlayForFrame() };
+      worker.postMessage({ type: 'frame', data } satisfies NdiToWorker, [pixels]);
+      return;
+    }
+
+    inFlight.current += 1;
+    const { width, height } = configRef.current;
     const started = d.now();
     let pending: Promise<ImageBitmap>;
     try {
       pending = d.createBitmap(canvas, width, height);
     } catch {
-      busy.current = false;
+      inFlight.current -= 1;
       return;
     }
     pending.then(
@@ -353,30 +453,28 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
           bitmap.close();
           return;
         }
-        const key = overlayKey(overlay.current);
-        let sent: NdiOverlay | null = null;
-        if (key !== lastOverlayKey.current) {
-          lastOverlayKey.current = key;
-          sent = { ...overlay.current };
-        }
-        worker.postMessage({ type: 'frame', data: { bitmap, overlay: sent } } satisfies NdiToWorker, [bitmap]);
+        worker.postMessage({ type: 'frame', data: { bitmap, overlay: overlayForFrame() } } satisfies NdiToWorker, [bitmap]);
       },
       () => {
-        busy.current = false;
+        if (workerRef.current === worker) inFlight.current = Math.max(0, inFlight.current - 1);
       },
     );
   }, []);
 
+  // Paced to the configured rate, but a frame up to a little early still goes: a scene rendering
+  // at about the target rate is then captured at every frame instead of every other.
   const captureFromRenderLoop = useCallback(() => {
     if (!capturing.current || !configRef.current.enabled) return false;
     const now = depsRef.current.now();
-    if (now - lastCaptureAt.current < 1000 / stats.current.currentFps) return false;
-    if (busy.current) {
+    if (now < nextDue.current - PACE_SLACK_MS) return false;
+    if (inFlight.current >= NDI_FRAMES_IN_FLIGHT) {
       stats.current.framesDroppedBusy += 1;
       dropped.current += 1;
       return false;
     }
-    lastCaptureAt.current = now;
+    // The schedule may run up to half an interval behind, no more: no burst after a stall.
+    const interval = 1000 / stats.current.currentFps;
+    nextDue.current = (nextDue.current === 0 ? now : Math.max(nextDue.current, now - interval / 2)) + interval;
     captureNdiFrame();
     return true;
   }, [captureNdiFrame]);
