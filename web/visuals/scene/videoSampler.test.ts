@@ -81,6 +81,32 @@ describe('VideoSampler', () => {
     expect([u.uVideoPlanes.value, u.uVideoRgb.value]).toEqual([0, blackVideoTexture]);
   });
 
+  it('uploads each decoded picture once for three surfaces over many frames, and nothing while no new one came', () => {
+    const source = playerCanvas();
+    const surfaces = [createVideoUniforms(), createVideoUniforms(), createVideoUniforms()];
+    const samplers = surfaces.map(() => acquireVideoSampler(source));
+    // Uploads are what the renderer does for a texture whose version rose since it last drew it.
+    const uploaded = new Map<Texture, number>();
+    let uploads = 0;
+    const renderFrame = () => {
+      surfaces.forEach((u, i) => bindVideoUniforms(u, samplers[i]));
+      for (const u of surfaces) {
+        for (const t of [u.uVideoY.value, u.uVideoU.value, u.uVideoV.value, u.uVideoRgb.value]) {
+          if (t === blackVideoTexture || uploaded.get(t) === t.version) continue;
+          uploaded.set(t, t.version);
+          uploads++;
+        }
+      }
+    };
+    source.videoPlanes = planes('I420', 64, 36, 1);
+    for (let f = 0; f < 5; f++) renderFrame();
+    expect(uploads).toBe(3); // Y, U and V of the one picture
+    source.videoPlanes = planes('I420', 64, 36, 2);
+    for (let f = 0; f < 5; f++) renderFrame();
+    expect(uploads).toBe(6);
+    samplers.forEach(() => releaseVideoSampler(source));
+  });
+
   it('is shared by the surfaces of one source and disposed when the last lets go', () => {
     const source = playerCanvas();
     const a = acquireVideoSampler(source);
