@@ -17,6 +17,12 @@ measuring script presses "Start My Visuals", lets the scene settle, then records
     split into the page's main thread, the software renderer's threads (llvmpipe) and the rest.
 
     bench/app/app-frame-time.py [--seconds 20] [--warmup 6] [--app PATH] [--screenshot FILE] [--gl-calls]
+                                [--theme ID] [--panel as-is|open|collapsed] [--start-screen]
+
+--theme chooses a theme by its id (its number key, as a user would) after the start press;
+--start-screen never presses start and measures the application idle on the start screen.
+The longest frame interval in the first 3 s after the start press is reported too (a hitch
+when the scene starts drawing).
 
 Runs its own Xvfb at 1280x720 unless --display is given (then the window is still set to
 1280x720 with xdotool). Everything it starts it stops again; the PulseAudio server only if it
@@ -24,21 +30,19 @@ was not running before.
 """
 import argparse
 import json
-import math
-import mimetypes
 import os
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-WIDTH, HEIGHT = 1280, 720
-REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-TITLE = "^SIVRA by Tavrilume$"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from appbench import REPO, WIDTH, HEIGHT, Results, find_window, pct, pulse_running, serve_dist, start_xvfb, stop  # noqa: E402
+
+# The theme catalogue's ids in the order of their number keys.
+THEMES = ["led-wall", "sphere", "vortex", "tunnel", "tavrilume", "christmas-floor", "all-camera"]
 CAPTURE_STARTED = ("Audio capture started successfully", "System audio capture started successfully")
 
 # Runs after the host bridge (a document-start user script) and before the application's
@@ -48,6 +52,7 @@ MEASURE_JS = r"""
   'use strict';
   var now = performance.now.bind(performance);
   var WARMUP = __WARMUP__, MEASURE = __MEASURE__, GL_CALLS = __GL_CALLS__, PANEL = '__PANEL__';
+  var THEME_KEY = '__THEME_KEY__', START_SCREEN = __START_SCREEN__;
   function report(key, value) {
     return fetch('/bench/result', { method: 'POST', body: JSON.stringify({ key: key, value: value }) });
   }
@@ -102,9 +107,15 @@ MEASURE_JS = r"""
     });
   }
   var realRaf = window.requestAnimationFrame.bind(window);
+  // Frame times from the start press on, for the hitch when the scene starts drawing.
+  var startTs = null;
   window.requestAnimationFrame = function (cb) {
     return realRaf(function (ts) {
-      if (ts !== curTs) { flush(); curTs = ts; }
+      if (ts !== curTs) {
+        flush();
+        curTs = ts;
+        if (startTs && startTs.length < 400 && ts - startTs[0] < 3000) startTs.push(ts);
+      }
       var s = now();
       try { cb(ts); } finally { curCost += now() - s; }
     });
@@ -173,9 +184,24 @@ MEASURE_JS = r"""
       for (var end = Date.now() + 60000; !(button = startButton()) && Date.now() < end;) await sleep(100);
       if (!button) { await report('error', 'no Start My Visuals button within 60 s'); return; }
       await report('grain', grain);
+      if (START_SCREEN) {
+        await sleep(WARMUP);
+        recording = true;
+        await report('recording', true);
+        await sleep(MEASURE);
+        recording = false;
+        await report('samples', { startScreen: true, ts: frameTs, cost: frameCost, events: frameEvents, eventStats: eventStats,
+          text: document.body.innerText.replace(/\s+/g, ' ').slice(0, 200) });
+        return;
+      }
+      startTs = [performance.now()];
       button.click();
       await report('clicked', true);
       await sleep(1000);
+      if (THEME_KEY) {
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: THEME_KEY, bubbles: true }));
+        await report('theme', THEME_KEY);
+      }
       // The control panel's state for the run: as the page starts ("as-is"), collapsed, or open
       // on the Audio section, whose meters follow every energy report.
       if (PANEL === 'collapsed') {
@@ -203,7 +229,8 @@ MEASURE_JS = r"""
         inner: window.innerWidth + 'x' + window.innerHeight, dpr: window.devicePixelRatio,
         fetched: fetched, videos: videos, hasVideoDecoder: !!window.VideoDecoder,
         decodedChunks: decoded - decodedBefore, decodedFrames: decodedFrames - framesBefore,
-        decodedTotal: decoded, text: document.body.innerText.replace(/\s+/g, ' ').slice(0, 400)
+        decodedTotal: decoded, startTs: startTs, theme: document.querySelector('[data-theme]') && document.querySelector('[data-theme]').dataset.theme,
+        text: document.body.innerText.replace(/\s+/g, ' ').slice(0, 400)
       });
     } catch (e) {
       report('error', String(e && e.stack ? e.stack : e));
@@ -211,104 +238,6 @@ MEASURE_JS = r"""
   })();
 })();
 """
-
-
-class Results:
-    def __init__(self):
-        self.values = {}
-        self.cond = threading.Condition()
-
-    def put(self, key, value):
-        with self.cond:
-            self.values[key] = value
-            self.cond.notify_all()
-
-    def wait_for(self, key, timeout):
-        deadline = time.time() + timeout
-        with self.cond:
-            while key not in self.values and "error" not in self.values and time.time() < deadline:
-                self.cond.wait(max(0.05, deadline - time.time()))
-            return dict(self.values)
-
-
-def serve_dist(dist, measure_js, results):
-    index = open(os.path.join(dist, "index.html"), encoding="utf-8").read()
-    at = index.find("<script")
-    if at < 0:
-        raise SystemExit("dist/index.html has no script")
-    index = index[:at] + "<script>" + measure_js + "</script>\n    " + index[at:]
-    root = os.path.realpath(dist)
-
-    class Handler(BaseHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-        def reply(self, code, data, kind):
-            self.send_response(code)
-            self.send_header("Content-Type", kind)
-            self.send_header("Content-Length", str(len(data)))
-            self.send_header("Cache-Control", "no-store")
-            self.end_headers()
-            self.wfile.write(data)
-
-        def do_GET(self):
-            path = self.path.split("?", 1)[0]
-            if path in ("/", "/index.html"):
-                return self.reply(200, index.encode(), "text/html; charset=utf-8")
-            full = os.path.realpath(os.path.join(root, path.lstrip("/")))
-            if not full.startswith(root + os.sep) or not os.path.isfile(full):
-                return self.reply(404, b"not found", "text/plain")
-            kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
-            if full.endswith((".js", ".mjs")):
-                kind = "text/javascript"
-            with open(full, "rb") as f:
-                self.reply(200, f.read(), kind)
-
-        def do_POST(self):
-            body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
-            message = json.loads(body)
-            results.put(message["key"], message.get("value"))
-            self.reply(200, b"", "text/plain")
-
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
-
-
-def start_xvfb():
-    """An X server of exactly the measured size; the display number is chosen by the server."""
-    read, write = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-noreset",
-                             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    with os.fdopen(read, "rb") as f:
-        while not number.endswith(b"\n"):
-            c = f.read(1)
-            if not c:
-                break
-            number += c
-    if not number.strip():
-        proc.kill()
-        raise SystemExit("Xvfb did not start")
-    return proc, ":" + number.decode().strip()
-
-
-def pulse_running():
-    return subprocess.run(["pactl", "info"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-
-
-def find_window(pid, display, timeout):
-    env = dict(os.environ, DISPLAY=display)
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ids = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", TITLE],
-                             capture_output=True, text=True, env=env).stdout.split()
-        if ids:
-            return ids[0]
-        time.sleep(0.2)
-    return None
 
 
 def process_tree(root):
@@ -371,15 +300,18 @@ def thread_split(before, after, seconds):
     return lines
 
 
-def pct(sorted_values, p):
-    return sorted_values[min(len(sorted_values) - 1, int(math.floor(p * len(sorted_values))))]
-
-
 def describe(name, values):
     v = sorted(values)
     mean = sum(v) / len(v)
     return (f"{name}: mean {mean:.2f} ms, median {pct(v, 0.5):.2f} ms, p95 {pct(v, 0.95):.2f} ms, "
             f"p99 {pct(v, 0.99):.2f} ms, max {v[-1]:.2f} ms")
+
+
+def report_start_screen(samples, seconds):
+    ts = samples["ts"]
+    print(f"application (WebKitGTK) idle on the start screen for {seconds:.1f} s: "
+          f"{len(ts)} frames with animation-frame callbacks ({len(ts) / seconds:.1f}/s)")
+    print("page text:", samples["text"])
 
 
 def report(samples, grain, log_text):
@@ -390,7 +322,7 @@ def report(samples, grain, log_text):
     span = (ts[-1] - ts[0]) / 1000
     intervals = sorted(b - a for a, b in zip(ts, ts[1:]))
     total = [c + e for c, e in zip(cost, events)]
-    print(f"application (WebKitGTK), default theme, window {samples['inner']} (dpr {samples['dpr']}), "
+    print(f"application (WebKitGTK), theme {samples.get('theme')}, window {samples['inner']} (dpr {samples['dpr']}), "
           f"canvas {samples['canvas']}, {n} frames in {span:.1f} s")
     print(describe("frame callbacks (requestAnimationFrame)", cost))
     print(describe("host event deliveries between frames", events))
@@ -402,6 +334,11 @@ def report(samples, grain, log_text):
         top = sorted(samples["glStats"].items(), key=lambda kv: -kv[1]["ms"])[:8]
         print("  calls with most time (per frame): " + ", ".join(
             f"{name} {s['ms'] / n:.2f} ms ({s['count'] / n:.0f}x)" for name, s in top))
+    start = samples.get("startTs") or []
+    if len(start) > 2:
+        gaps = [b - a for a, b in zip(start[1:], start[2:])]
+        print(f"first 3 s after the start press: first frame {start[1] - start[0]:.0f} ms after the press, "
+              f"then {len(gaps)} intervals, longest {max(gaps):.0f} ms, median {sorted(gaps)[len(gaps) // 2]:.0f} ms")
     print(f"performance.now() granularity in the page: {grain:.3f} ms")
     for name, e in sorted(samples["eventStats"].items()):
         print(f"  event {name}: {e['count']} deliveries ({e['count'] / span:.1f}/s), {e['ms']:.1f} ms in all")
@@ -421,17 +358,6 @@ def report(samples, grain, log_text):
     print("page text:", samples["text"])
 
 
-def stop(proc, timeout=15):
-    if proc is None or proc.poll() is not None:
-        return
-    proc.terminate()
-    try:
-        proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-
-
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--seconds", type=float, default=20, help="measured time")
@@ -445,6 +371,8 @@ def main():
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder (log, samples)")
     ap.add_argument("--panel", choices=["as-is", "open", "collapsed"], default="as-is",
                     help="control panel during the run: collapsed, or open on the Audio section with its meters")
+    ap.add_argument("--theme", choices=THEMES, help="theme to choose after the start press (default: the one in force)")
+    ap.add_argument("--start-screen", action="store_true", help="stay on the start screen and measure it idle")
     args = ap.parse_args()
     for tool in ("Xvfb", "xdotool", "sox", "paplay", "pactl", "import"):
         if not shutil.which(tool):
@@ -455,8 +383,11 @@ def main():
         raise SystemExit("the PulseAudio test sink could not be set up")
     work = tempfile.mkdtemp(prefix="sivra-app-bench-")
     results = Results()
+    theme_key = str(THEMES.index(args.theme) + 1) if args.theme else ""
     measure_js = MEASURE_JS.replace("__WARMUP__", str(int(args.warmup * 1000))).replace(
-        "__MEASURE__", str(int(args.seconds * 1000))).replace("__GL_CALLS__", "true" if args.gl_calls else "false").replace("__PANEL__", args.panel)
+        "__MEASURE__", str(int(args.seconds * 1000))).replace("__GL_CALLS__", "true" if args.gl_calls else "false").replace(
+        "__PANEL__", args.panel).replace("__THEME_KEY__", theme_key).replace(
+        "__START_SCREEN__", "true" if args.start_screen else "false")
     server = xvfb = player = app = None
     log_path = os.path.join(work, "app.log")
     try:
@@ -502,7 +433,10 @@ def main():
             shutil.copy(shot, args.screenshot)
         with open(os.path.join(work, "samples.json"), "w") as f:
             json.dump(values["samples"], f)
-        report(values["samples"], values.get("grain", float("nan")), open(log_path, errors="replace").read())
+        if values["samples"].get("startScreen"):
+            report_start_screen(values["samples"], args.seconds)
+        else:
+            report(values["samples"], values.get("grain", float("nan")), open(log_path, errors="replace").read())
         if cpu_window:
             print("\n".join(thread_split(*cpu_window)))
         if args.screenshot:

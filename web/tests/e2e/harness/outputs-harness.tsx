@@ -258,8 +258,26 @@ async function framesScenario() {
   return { plain, overlay, stopped: { lastFrameAfterMs: Math.round(lastChange) }, status, stats };
 }
 
+/** Animation frames per second over `ms`: the scene draws once in each. */
+async function frameRate(ms: number): Promise<number> {
+  let frames = 0;
+  let running = true;
+  const count = () => {
+    frames++;
+    if (running) requestAnimationFrame(count);
+  };
+  requestAnimationFrame(count);
+  const t0 = now();
+  await sleep(ms);
+  running = false;
+  return frames / ((now() - t0) / 1000);
+}
+
 async function benchScenario(seconds = 10) {
   await until('the frame server connection', () => harness.ndi?.state.connected);
+  await sleep(3000);
+  // The scene's own rate without the output, to compare the rate with it against.
+  const renderedFpsWithoutNdi = round(await frameRate(seconds * 500));
   const { ndi } = harness;
   ndi.updateConfig({ width: W, height: H, frameRate: 60 });
   ndi.setSourceCanvas(document.querySelector('[data-testid="scene-container"] canvas'));
@@ -285,6 +303,8 @@ async function benchScenario(seconds = 10) {
     addedMainThreadMsPerFrame: round(mainThreadMs.reduce((a, b) => a + b, 0) / Math.max(1, mainThreadMs.length)),
     renderedFrames: mainThreadMs.length,
     renderedFps: round(mainThreadMs.length / elapsed),
+    renderedFpsWithoutNdi,
+    deliveredPerRendered: round((s1 - s0) / Math.max(1, mainThreadMs.length)),
     currentFps: stats.currentFps,
     stressState: stats.stressState,
     dropRatio: stats.dropRatio,
