@@ -2,6 +2,7 @@
 measuring script in front of the application's own scripts, an X server of the measured size,
 the application's window, and stopping what a benchmark started."""
 import json
+import math
 import mimetypes
 import os
 import subprocess
