@@ -18,8 +18,12 @@ measuring script presses "Start My Visuals", lets the scene settle, then records
 
     bench/app/app-frame-time.py [--seconds 20] [--warmup 6] [--app PATH] [--screenshot FILE] [--gl-calls]
                                 [--theme ID] [--panel as-is|open|collapsed] [--start-screen]
+                                [--enter-themes SECONDS]
 
 --theme chooses a theme by its id (its number key, as a user would) after the start press;
+--enter-themes SECONDS then enters each of the seven themes in turn (keys 2 to 7, then 1) and
+gives the longest frame within that many seconds of each entry, with --gl-calls also the WebGL
+calls that took the time: what a performer's theme change costs, compiles and uploads included;
 --start-screen never presses start and measures the application idle on the start screen.
 The longest frame interval in the first 3 s after the start press is reported too (a hitch
 when the scene starts drawing).
@@ -52,7 +56,7 @@ MEASURE_JS = r"""
   'use strict';
   var now = performance.now.bind(performance);
   var WARMUP = __WARMUP__, MEASURE = __MEASURE__, GL_CALLS = __GL_CALLS__, PANEL = '__PANEL__';
-  var THEME_KEY = '__THEME_KEY__', START_SCREEN = __START_SCREEN__;
+  var THEME_KEY = '__THEME_KEY__', START_SCREEN = __START_SCREEN__, ENTER_THEME_MS = __ENTER_THEME_MS__;
   function report(key, value) {
     return fetch('/bench/result', { method: 'POST', body: JSON.stringify({ key: key, value: value }) });
   }
@@ -66,9 +70,14 @@ MEASURE_JS = r"""
   var recording = false;
   var frameTs = [], frameCost = [], frameEvents = [], frameGl = [];
   var curTs = null, curCost = 0, eventCost = 0, glCost = 0;
+  var themeWatch = null;
   var eventStats = {}, glStats = {};
   var audio = { kicks: 0, loud: 0, maxBass: 0, bpm: null };
   function flush() {
+    if (curTs !== null && themeWatch) {
+      themeWatch.frames++;
+      if (curCost > themeWatch.longest) { themeWatch.longest = curCost; themeWatch.at = themeWatch.frames; }
+    }
     if (curTs !== null && recording) {
       frameTs.push(curTs);
       frameCost.push(curCost);
@@ -96,6 +105,12 @@ MEASURE_JS = r"""
           try { return fn.apply(this, arguments); } finally {
             var t = now() - s;
             glCost += t;
+            if (themeWatch) {
+              var tg = themeWatch.gl || (themeWatch.gl = {});
+              var te = tg[prefix + name] || (tg[prefix + name] = { count: 0, ms: 0 });
+              te.count++;
+              te.ms += t;
+            }
             if (recording) {
               var g = glStats[prefix + name] || (glStats[prefix + name] = { count: 0, ms: 0 });
               g.count++;
@@ -232,6 +247,20 @@ MEASURE_JS = r"""
         decodedTotal: decoded, startTs: startTs, theme: document.querySelector('[data-theme]') && document.querySelector('[data-theme]').dataset.theme,
         text: document.body.innerText.replace(/\s+/g, ' ').slice(0, 400)
       });
+      if (ENTER_THEME_MS > 0) {
+        var entries = [];
+        var keys = ['2', '3', '4', '5', '6', '7', '1'];
+        for (var k = 0; k < keys.length; k++) {
+          themeWatch = { key: keys[k], frames: 0, longest: 0, at: 0 };
+          window.dispatchEvent(new KeyboardEvent('keydown', { key: keys[k], bubbles: true }));
+          await sleep(ENTER_THEME_MS);
+          var shown = document.querySelector('[data-theme]');
+          themeWatch.theme = shown ? shown.dataset.theme : null;
+          entries.push(themeWatch);
+          themeWatch = null;
+        }
+        await report('themes', entries);
+      }
     } catch (e) {
       report('error', String(e && e.stack ? e.stack : e));
     }
@@ -314,6 +343,16 @@ def report_start_screen(samples, seconds):
     print("page text:", samples["text"])
 
 
+def report_theme_entries(entries, seconds):
+    print(f"entering each theme (longest frame callback within {seconds:.0f} s of the key press):")
+    for e in entries:
+        print(f"  key {e['key']} -> {e['theme']}: longest frame {e['longest']:.1f} ms "
+              f"(frame {e['at']} of {e['frames']})")
+        if e.get("gl"):
+            top = sorted(e["gl"].items(), key=lambda kv: -kv[1]["ms"])[:4]
+            print("    WebGL calls with most time: " + ", ".join(f"{n} {s['ms']:.0f} ms ({s['count']}x)" for n, s in top))
+
+
 def report(samples, grain, log_text):
     ts, cost, events = samples["ts"], samples["cost"], samples["events"]
     n = len(cost)
@@ -373,6 +412,8 @@ def main():
                     help="control panel during the run: collapsed, or open on the Audio section with its meters")
     ap.add_argument("--theme", choices=THEMES, help="theme to choose after the start press (default: the one in force)")
     ap.add_argument("--start-screen", action="store_true", help="stay on the start screen and measure it idle")
+    ap.add_argument("--enter-themes", type=float, default=0, metavar="SECONDS",
+                    help="then enter each theme and give its longest frame within this many seconds")
     args = ap.parse_args()
     for tool in ("Xvfb", "xdotool", "sox", "paplay", "pactl", "import"):
         if not shutil.which(tool):
@@ -387,7 +428,8 @@ def main():
     measure_js = MEASURE_JS.replace("__WARMUP__", str(int(args.warmup * 1000))).replace(
         "__MEASURE__", str(int(args.seconds * 1000))).replace("__GL_CALLS__", "true" if args.gl_calls else "false").replace(
         "__PANEL__", args.panel).replace("__THEME_KEY__", theme_key).replace(
-        "__START_SCREEN__", "true" if args.start_screen else "false")
+        "__START_SCREEN__", "true" if args.start_screen else "false").replace(
+        "__ENTER_THEME_MS__", str(int(args.enter_themes * 1000)))
     server = xvfb = player = app = None
     log_path = os.path.join(work, "app.log")
     try:
@@ -423,6 +465,8 @@ def main():
             done = results.wait_for("samples", args.seconds + 60)
             cpu_window = (cpu_start, thread_times(app.pid), time.monotonic() - t0)
         values = results.wait_for("samples", args.warmup + args.seconds + 90)
+        if args.enter_themes > 0 and "samples" in values:
+            values = results.wait_for("themes", 7 * args.enter_themes + 90)
         if "error" in values:
             raise SystemExit("page: " + str(values["error"]))
         if "samples" not in values:
@@ -439,6 +483,10 @@ def main():
             report(values["samples"], values.get("grain", float("nan")), open(log_path, errors="replace").read())
         if cpu_window:
             print("\n".join(thread_split(*cpu_window)))
+        if "themes" in values:
+            report_theme_entries(values["themes"], args.enter_themes)
+        elif args.enter_themes > 0:
+            print("entering each theme: the page gave no result")
         if args.screenshot:
             print("screenshot:", args.screenshot)
         return 0

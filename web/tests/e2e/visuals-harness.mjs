@@ -170,10 +170,16 @@ export async function openApp(context, baseUrl, { levels = recordedLevels, size,
   return { page, errors };
 }
 
-/** Advances n frames in small batches, letting decoders and loaders run between them. */
+/**
+ * Advances n frames in small batches, letting decoders and loaders run between them. After a
+ * batch that mounted scene pieces, it waits until their shaders are compiled and they show.
+ */
 export async function frames(page, n, batch = 6) {
   for (let done = 0; done < n; done += batch) {
-    await page.evaluate((k) => window.__frames(k), Math.min(batch, n - done));
+    const preparing = await page.evaluate((k) => (window.__frames(k), Number(document.querySelector('canvas')?.dataset.preparing ?? 0)), Math.min(batch, n - done));
+    if (preparing > 0) {
+      await page.waitForFunction(() => Number(document.querySelector('canvas')?.dataset.preparing ?? 0) === 0, null, { timeout: 120_000, polling: 20 });
+    }
     await page.waitForTimeout(5);
   }
 }

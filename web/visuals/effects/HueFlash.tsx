@@ -6,6 +6,7 @@ import { createFlashMaterial, flashPlaneGeometry, placeBeforeCamera, HUE_DISTANC
 import { createHueFlashState, stepHueFlash, type HueFlashColour } from './hueFlashStep';
 import type { FlashProps } from './StrobeFlash';
 import { FLASH_VISIBLE_ABOVE, type FlashInput } from './strobeFlashStep';
+import { Precompiled } from '../scene/Precompiled';
 
 /** A faint coloured wash whose hue steps on strong kicks and drifts in between. */
 export function HueFlash({ params }: FlashProps) {
@@ -39,5 +40,9 @@ export function HueFlash({ params }: FlashProps) {
     if (mesh.current) mesh.current.visible = s.opacity > FLASH_VISIBLE_ABOVE;
   });
 
-  return <mesh ref={mesh} geometry={flashPlaneGeometry} material={material} renderOrder={9998} visible={false} />;
+  return (
+    <Precompiled>
+      <mesh ref={mesh} geometry={flashPlaneGeometry} material={material} renderOrder={9998} visible={false} />
+    </Precompiled>
+  );
 }

@@ -5,6 +5,7 @@ import { useKick, useNrgSnapshot } from '../../audio/audioEngineHooks';
 import type { VisualizerParams } from '../visualizerParams';
 import { createFlashMaterial, flashPlaneGeometry, placeBeforeCamera, STROBE_DISTANCE } from './flashPlane';
 import { createStrobeFlashState, FLASH_VISIBLE_ABOVE, stepStrobeFlash, strobeColour, type FlashInput } from './strobeFlashStep';
+import { Precompiled } from '../scene/Precompiled';
 
 export interface FlashProps {
   params: VisualizerParams;
@@ -43,5 +44,9 @@ export function StrobeFlash({ params }: FlashProps) {
     if (mesh.current) mesh.current.visible = s.level > FLASH_VISIBLE_ABOVE;
   });
 
-  return <mesh ref={mesh} geometry={flashPlaneGeometry} material={material} renderOrder={9999} visible={false} />;
+  return (
+    <Precompiled>
+      <mesh ref={mesh} geometry={flashPlaneGeometry} material={material} renderOrder={9999} visible={false} />
+    </Precompiled>
+  );
 }

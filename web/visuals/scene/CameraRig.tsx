@@ -3,6 +3,7 @@ import type { PerspectiveCamera } from 'three';
 import { useBeatEnvelopes, useKick, useNrgSnapshot } from '../../audio/audioEngineHooks';
 import type { VisualizerParams } from '../visualizerParams';
 import { createCameraRigState, stepCameraRig, type CameraRigInput, type CameraRigOutput } from './cameraRigStep';
+import { setOrbitCentre } from './orbitCentre';
 import { useSceneFrame } from './useSceneFrame';
 
 export interface CameraRigProps {
@@ -77,6 +78,7 @@ export function CameraRig({ params }: CameraRigProps) {
     if (o.place) {
       cam.position.set(o.x, o.y, o.z);
       cam.lookAt(o.lookX, o.lookY, o.lookZ);
+      setOrbitCentre(cam, o.lookX, o.lookY, o.lookZ);
     }
   });
   return null;

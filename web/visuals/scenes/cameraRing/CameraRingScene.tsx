@@ -5,6 +5,7 @@ import type { VisualizerParams } from '../../visualizerParams';
 import { browserCameraDeps, closeCamera, openCameras, type OpenCamera } from './openCameras';
 import { createRingState, ringPosition, stepRing, type RingInput } from './ringLayout';
 import { useSceneFrame } from '../../scene/useSceneFrame';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface CameraRingSceneProps {
   params: VisualizerParams;
@@ -102,18 +103,20 @@ export function CameraRingScene({ params, beatMode = 'adaptive' }: CameraRingSce
 
   if (cameras.length === 0) return null;
   return (
-    <group ref={group} position={[0, 0, 2]}>
-      {cameras.map((c, k) => (
-        <mesh
-          key={c.deviceId}
-          ref={(m) => {
-            spheres.current[k] = m;
-          }}
-          geometry={geometry}
-          material={c.material}
-          position={ringPosition(k, cameras.length)}
-        />
-      ))}
-    </group>
+    <Precompiled watch={cameras}>
+      <group ref={group} position={[0, 0, 2]}>
+        {cameras.map((c, k) => (
+          <mesh
+            key={c.deviceId}
+            ref={(m) => {
+              spheres.current[k] = m;
+            }}
+            geometry={geometry}
+            material={c.material}
+            position={ringPosition(k, cameras.length)}
+          />
+        ))}
+      </group>
+    </Precompiled>
   );
 }

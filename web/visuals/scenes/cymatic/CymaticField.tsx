@@ -29,6 +29,7 @@ import { bindVideoUniforms } from '../../scene/videoSampler';
 import { buildCymaticLayout, cymaticBuildWidth, type Random } from './cymaticBuild';
 import { createCymaticMotion, cymaticObjectScale, stepCymaticMotion, type CymaticAudio } from './cymaticMotion';
 import { useSceneFrame } from '../../scene/useSceneFrame';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface CymaticFieldProps {
   params: VisualizerParams;
@@ -227,9 +228,13 @@ export function CymaticField({ params, imageUrl = null, sphereWebcamTexture = nu
   });
 
   const order = params.layerOrder.cymatic;
-  return sphere ? (
-    <mesh ref={object} geometry={geometry} material={material} position={[0, -1, 0]} renderOrder={order} />
-  ) : (
-    <points ref={object} geometry={geometry} material={material} position={[0, -1, 0]} renderOrder={order} />
+  return (
+    <Precompiled watch={material}>
+      {sphere ? (
+        <mesh ref={object} geometry={geometry} material={material} position={[0, -1, 0]} renderOrder={order} />
+      ) : (
+        <points ref={object} geometry={geometry} material={material} position={[0, -1, 0]} renderOrder={order} />
+      )}
+    </Precompiled>
   );
 }

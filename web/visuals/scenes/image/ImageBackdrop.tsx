@@ -1,21 +1,29 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useFrame } from '@react-three/fiber';
-import { DoubleSide, LinearFilter, NormalBlending, PlaneGeometry, SRGBColorSpace, TextureLoader, type Texture } from 'three';
+import { DoubleSide, LinearFilter, NormalBlending, PlaneGeometry, SRGBColorSpace, TextureLoader, type Mesh, type Texture } from 'three';
 import { useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import { ImageBackgroundMaterial } from '../../materials/imageBackgroundMaterial';
 import type { VisualizerParams } from '../../visualizerParams';
+import { placeBehindOrbitCentre } from '../../scene/backdropPlacement';
+import { orbitCentreOf } from '../../scene/orbitCentre';
+import { Precompiled } from '../../scene/Precompiled';
+
+/** How far behind the orbit's centre the picture stands, and its height. */
+const DISTANCE = 15;
+const HEIGHT = 0;
 
 export interface ImageBackdropProps {
   params: VisualizerParams;
   imageUrl: string;
 }
 
-/** The theme's picture on a plane behind the scene, bent by the music. */
+/** The theme's picture on a plane behind the scene as the camera sees it, bent by the music. */
 export function ImageBackdrop({ params, imageUrl }: ImageBackdropProps) {
   const paramsRef = useRef(params);
   paramsRef.current = params;
   const nrg = useNrgSnapshot();
   const [texture, setTexture] = useState<Texture | null>(null);
+  const mesh = useRef<Mesh>(null);
 
   const geometry = useMemo(() => new PlaneGeometry(30, 30, 1, 1), []);
   const material = useMemo(() => {
@@ -65,8 +73,9 @@ export function ImageBackdrop({ params, imageUrl }: ImageBackdropProps) {
     };
   }, [imageUrl, material]);
 
-  useFrame(({ clock }) => {
+  useFrame(({ camera, clock }) => {
     if (!texture) return;
+    if (mesh.current) placeBehindOrbitCentre(mesh.current, camera.position, orbitCentreOf(camera), DISTANCE, HEIGHT);
     const levels = nrg.current.nrg;
     material.uTime = clock.elapsedTime;
     material.uAudioData = levels.energy;
@@ -77,5 +86,9 @@ export function ImageBackdrop({ params, imageUrl }: ImageBackdropProps) {
   });
 
   if (!texture) return null;
-  return <mesh geometry={geometry} material={material} position={[0, 0, -15]} renderOrder={-2000} />;
+  return (
+    <Precompiled>
+      <mesh ref={mesh} geometry={geometry} material={material} position={[0, HEIGHT, -DISTANCE]} renderOrder={-2000} />
+    </Precompiled>
+  );
 }

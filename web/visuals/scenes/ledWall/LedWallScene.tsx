@@ -25,6 +25,7 @@ import {
   type ScreenLimits,
   type ScreenSizeState,
 } from './ledWallScreen';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface LedWallSceneProps {
   params: VisualizerParams;
@@ -187,7 +188,7 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
   });
 
   return (
-    <>
+    <Precompiled>
       <mesh ref={backdrop} geometry={geometry} material={backdropMaterial} position={[0, 0, BACKDROP_Z]} />
       <mesh
         ref={screen}
@@ -195,6 +196,6 @@ export function LedWallScene({ params, sharedVideo }: LedWallSceneProps) {
         material={videoMaterial}
         position={[params.videoXPosition || 0, params.videoYPosition || 0, params.videoZPosition || -20]}
       />
-    </>
+    </Precompiled>
   );
 }

@@ -8,6 +8,7 @@ import { advanceSpring } from '../../scene/spring';
 import type { VisualizerParams } from '../../visualizerParams';
 import { createModelPulse, modelPathPosition, modelPointPositions, stepModelPulse } from './modelPoints';
 import { useSceneFrame } from '../../scene/useSceneFrame';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface ModelPointCloudProps {
   url: string;
@@ -91,5 +92,9 @@ export function ModelPointCloud({ url, scale, params }: ModelPointCloudProps) {
   });
 
   if (!geometry) return null;
-  return <points ref={points} geometry={geometry} material={material} renderOrder={params.layerOrder.model} />;
+  return (
+    <Precompiled watch={geometry}>
+      <points ref={points} geometry={geometry} material={material} renderOrder={params.layerOrder.model} />
+    </Precompiled>
+  );
 }

@@ -9,6 +9,9 @@ import type { VisualizerParams } from '../../visualizerParams';
 import { createSpectrumHistory, stepSpectrumHistory } from './spectrumHistory';
 import { createSurfaceMotion, stepSurfaceMotion } from './surfaceMotion';
 import { useSceneFrame } from '../../scene/useSceneFrame';
+import { placeBehindOrbitCentre } from '../../scene/backdropPlacement';
+import { orbitCentreOf } from '../../scene/orbitCentre';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface SpectrumSurfaceProps {
   params: VisualizerParams;
@@ -22,6 +25,8 @@ interface SurfaceLayout {
   segments: (level: string) => [number, number];
   position: [number, number, number];
   rotation: [number, number, number];
+  /** Stands this far behind the orbit's centre as seen from the camera, at `position`'s height. */
+  behindCentre?: number;
   depthWrite: boolean;
   makeMaterial: () => InstanceType<typeof FloorCymaticMaterial> | InstanceType<typeof WallCymaticMaterial>;
 }
@@ -48,6 +53,7 @@ const WALL: SurfaceLayout = {
   },
   position: [0, 2, -25],
   rotation: [0, 0, 0],
+  behindCentre: 25,
   depthWrite: false,
   makeMaterial: () => new WallCymaticMaterial(),
 };
@@ -96,7 +102,11 @@ function SpectrumSurface({ params, audioState, layout }: SpectrumSurfaceProps & 
     palette: ['', '', ''],
   });
 
-  useSceneFrame(({ clock }, dt) => {
+  useSceneFrame(({ camera, clock }, dt) => {
+    // Placed in every frame, with or without audio: the camera moves either way.
+    if (layout.behindCentre !== undefined && mesh.current) {
+      placeBehindOrbitCentre(mesh.current, camera.position, orbitCentreOf(camera), layout.behindCentre, layout.position[1]);
+    }
     const a = audioRef.current;
     if (!a?.analyser || !a.dataArray) return;
     const p = paramsRef.current;
@@ -126,15 +136,17 @@ function SpectrumSurface({ params, audioState, layout }: SpectrumSurfaceProps & 
   });
 
   return (
-    <mesh
-      ref={mesh}
-      geometry={built.geometry}
-      material={material}
-      position={layout.position}
-      rotation={layout.rotation}
-      renderOrder={params.layerOrder.cymatic}
-      frustumCulled={false}
-    />
+    <Precompiled>
+      <mesh
+        ref={mesh}
+        geometry={built.geometry}
+        material={material}
+        position={layout.position}
+        rotation={layout.rotation}
+        renderOrder={params.layerOrder.cymatic}
+        frustumCulled={false}
+      />
+    </Precompiled>
   );
 }
 
@@ -143,7 +155,7 @@ export function SpectrumFloor(props: SpectrumSurfaceProps) {
   return <SpectrumSurface {...props} layout={FLOOR} />;
 }
 
-/** The spectrum history standing as a wall behind the scene. */
+/** The spectrum history standing as a wall behind the scene as the camera sees it. */
 export function SpectrumWall(props: SpectrumSurfaceProps) {
   return <SpectrumSurface {...props} layout={WALL} />;
 }

@@ -15,6 +15,7 @@ import { bindVideoUniforms } from '../../scene/videoSampler';
 import { createTunnelGeometry } from './tunnelGeometry';
 import { createTunnelFrame, createTunnelState, type TunnelInput } from './tunnelStep';
 import { stepTunnel } from './tunnelStep';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface TunnelSceneProps {
   params: VisualizerParams;
@@ -179,10 +180,10 @@ export function TunnelScene({ params, sharedVideo, sphereWebcamTexture = null, b
 
   const hasVideo = !!params.videoUrl;
   return (
-    <>
+    <Precompiled watch={hasVideo}>
       <mesh ref={tube} geometry={geometry.tube} material={tubeMaterial} />
       {hasVideo && <mesh ref={plate} geometry={geometry.plate} material={plateMaterial} position={[0, 0, -106]} />}
       {hasVideo && <mesh ref={disc} geometry={geometry.disc} material={discMaterial} position={[0, 0, -105]} />}
-    </>
+    </Precompiled>
   );
 }

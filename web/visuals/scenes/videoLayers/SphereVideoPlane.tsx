@@ -8,6 +8,7 @@ import { bindVideoUniforms } from '../../scene/videoSampler';
 import type { VisualizerParams } from '../../visualizerParams';
 import { createSphereVideoPlaneMaterial } from './sphereVideoPlaneMaterial';
 import { useSceneFrame } from '../../scene/useSceneFrame';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface SphereVideoPlaneProps {
   params: VisualizerParams;
@@ -45,13 +46,15 @@ export function SphereVideoPlane({ params, sharedVideo }: SphereVideoPlaneProps)
   });
 
   return (
-    <mesh
-      ref={plane}
-      geometry={geometry}
-      material={material}
-      position={[0, 12, 0]}
-      rotation={[Math.PI / 2, 0, 0]}
-      renderOrder={params.layerOrder.video - 1}
-    />
+    <Precompiled>
+      <mesh
+        ref={plane}
+        geometry={geometry}
+        material={material}
+        position={[0, 12, 0]}
+        rotation={[Math.PI / 2, 0, 0]}
+        renderOrder={params.layerOrder.video - 1}
+      />
+    </Precompiled>
   );
 }

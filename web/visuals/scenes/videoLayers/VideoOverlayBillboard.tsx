@@ -12,6 +12,7 @@ import { bindVideoUniforms } from '../../scene/videoSampler';
 import type { VisualizerParams } from '../../visualizerParams';
 import { coverSize, fitSize, type PlaneSize } from './layerPlacement';
 import { useSceneFrame } from '../../scene/useSceneFrame';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface VideoOverlayBillboardProps {
   params: VisualizerParams;
@@ -133,10 +134,12 @@ export function VideoOverlayBillboard({ params, sharedVideo }: VideoOverlayBillb
   });
 
   return (
-    <group ref={group}>
-      <Billboard>
-        <mesh ref={plane} geometry={geometry} material={material} renderOrder={params.layerOrder.video} />
-      </Billboard>
-    </group>
+    <Precompiled>
+      <group ref={group}>
+        <Billboard>
+          <mesh ref={plane} geometry={geometry} material={material} renderOrder={params.layerOrder.video} />
+        </Billboard>
+      </group>
+    </Precompiled>
   );
 }

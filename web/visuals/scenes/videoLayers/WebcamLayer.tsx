@@ -17,6 +17,7 @@ import type { VisualizerParams } from '../../visualizerParams';
 import { useWebcamTexture } from './useWebcamTexture';
 import { coverSize, fitSize, pinnedPlacement, stepPresence, type PlaneSize, type Presence } from './layerPlacement';
 import { useSceneFrame } from '../../scene/useSceneFrame';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface WebcamLayerProps {
   params: VisualizerParams;
@@ -177,10 +178,12 @@ export function WebcamLayer({ params, onWebcamTextureReady }: WebcamLayerProps) 
 
   if (!showsPlane) return null;
   return (
-    <group ref={outer}>
-      <group ref={inner}>
-        <mesh ref={plane} geometry={geometry} material={material} renderOrder={params.layerOrder.video + 100} />
+    <Precompiled>
+      <group ref={outer}>
+        <group ref={inner}>
+          <mesh ref={plane} geometry={geometry} material={material} renderOrder={params.layerOrder.video + 100} />
+        </group>
       </group>
-    </group>
+    </Precompiled>
   );
 }

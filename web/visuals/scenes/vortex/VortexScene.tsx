@@ -11,6 +11,7 @@ import { useVideoSampler } from '../../scene/useVideoSampler';
 import { bindVideoUniforms } from '../../scene/videoSampler';
 import { createVortexState, stepVortex, vortexWidth, type VortexFrame, type VortexInput } from './vortexStep';
 import { useSceneFrame } from '../../scene/useSceneFrame';
+import { Precompiled } from '../../scene/Precompiled';
 
 export interface VortexSceneProps {
   params: VisualizerParams;
@@ -138,9 +139,11 @@ export function VortexScene({ params, sharedVideo, sphereWebcamTexture = null }:
 
   if (!params.videoUrl) return null;
   return (
-    <group ref={group} position={[0, -1, 0]}>
-      <mesh ref={far} geometry={built.far} material={materials.far} position={[0, 0, -30]} />
-      <mesh ref={near} geometry={built.near} material={materials.near} position={[0, 0, 5]} />
-    </group>
+    <Precompiled>
+      <group ref={group} position={[0, -1, 0]}>
+        <mesh ref={far} geometry={built.far} material={materials.far} position={[0, 0, -30]} />
+        <mesh ref={near} geometry={built.near} material={materials.near} position={[0, 0, 5]} />
+      </group>
+    </Precompiled>
   );
 }

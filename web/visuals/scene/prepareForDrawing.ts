@@ -1,0 +1,68 @@
+import type { Camera, Material, Object3D, Scene, Texture, WebGLRenderer } from 'three';
+
+function isTexture(value: unknown): value is Texture {
+  return typeof value === 'object' && value !== null && (value as Texture).isTexture === true;
+}
+
+/** A texture whose picture is there to upload now (not a video or image still loading). */
+function hasPicture(texture: Texture): boolean {
+  const image = texture.image as { complete?: boolean; readyState?: number } | null | undefined;
+  if (texture.version === 0 || !image) return false;
+  if (image.complete === false) return false;
+  return image.readyState === undefined || image.readyState >= 2;
+}
+
+function texturesOf(material: Material, out: Set<Texture>): void {
+  const uniforms = (material as { uniforms?: Record<string, { value: unknown }> }).uniforms;
+  if (uniforms) for (const u of Object.values(uniforms)) if (isTexture(u.value)) out.add(u.value);
+  for (const value of Object.values(material)) if (isTexture(value)) out.add(value);
+}
+
+/** Longest wait for the graphics side before the prepared object is shown anyway. */
+const GPU_WAIT_LIMIT_MS = 20_000;
+const GPU_POLL_MS = 16;
+
+/**
+ * Resolves once the graphics side has carried out every command issued so far (the shader
+ * compiles and links, the uploads), checking a fence now and then without waiting on it: where
+ * the GL runs in another process, the first draw of a program would otherwise wait there for
+ * its link inside a frame.
+ */
+function commandsDone(gl: WebGLRenderingContext | WebGL2RenderingContext): Promise<void> {
+  if (!('fenceSync' in gl)) return Promise.resolve();
+  const sync = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (!sync) return Promise.resolve();
+  gl.flush();
+  const started = Date.now();
+  return new Promise((resolve) => {
+    const check = () => {
+      const done = gl.isContextLost() || gl.getSyncParameter(sync, gl.SYNC_STATUS) === gl.SIGNALED;
+      if (done || Date.now() - started > GPU_WAIT_LIMIT_MS) {
+        if (!gl.isContextLost()) gl.deleteSync(sync);
+        resolve();
+      } else {
+        setTimeout(check, GPU_POLL_MS);
+      }
+    };
+    setTimeout(check, GPU_POLL_MS);
+  });
+}
+
+/**
+ * Links the programs of every material under `object` and uploads the textures it already has,
+ * so that the first frame that shows it does not do that work. The promise resolves when the
+ * graphics side has finished: with parallel shader compiling, or a GL in another process, that
+ * happens off the frame loop; otherwise the compile happens here, once, outside any frame.
+ * `scene` supplies the lights and fog the materials will be drawn with.
+ */
+export async function prepareForDrawing(renderer: WebGLRenderer, object: Object3D, camera: Camera, scene: Scene): Promise<void> {
+  const textures = new Set<Texture>();
+  object.traverse((o) => {
+    const material = (o as { material?: Material | Material[] }).material;
+    if (!material) return;
+    for (const m of Array.isArray(material) ? material : [material]) texturesOf(m, textures);
+  });
+  for (const t of textures) if (hasPicture(t)) renderer.initTexture(t);
+  await renderer.compileAsync(object, camera, scene);
+  await commandsDone(renderer.getContext());
+}
