@@ -14,6 +14,8 @@ const measured = Number(process.argv[2] ?? 600);
 const work = mkdtempSync(join(tmpdir(), 'sivra-sphere-bench-'));
 const server = await startServer();
 const browser = await launchBrowser({ fakeVideoFile: writeFakeCameraClip(join(work, 'camera.y4m'), { width: 640, height: 360 }) });
+// A loaded machine serves the stage slowly.
+browser.context.setDefaultNavigationTimeout(180_000);
 try {
   const probe = await openStage(browser.context, server.url, { query: '?shaderMode=snowflake&modelUrl=' });
   const camera = await probe.page.evaluate(async () => {
