@@ -134,8 +134,8 @@ class WindowReader:
         try:
             img = image.contents
             data = ctypes.string_at(img.data, img.bytes_per_line * img.height)
-            # Every other pixel's green byte (BGRX in memory).
-            greens = data[1::8]
+            # Every pixel's green byte (BGRX in memory).
+            greens = data[1::4]
             return sum(greens) / len(greens)
         finally:
             self.x11.XDestroyImage(image)
@@ -245,7 +245,8 @@ def main():
 
         # A band across the top of the window: clear of the panel's column, the corner logo and,
         # in the default theme, the video screen, whose own picture changes all the time.
-        reader = WindowReader(display, WIDTH // 4, 10, WIDTH // 2, 90)
+        # Small, so that a reading takes a fraction of the 10 ms between readings.
+        reader = WindowReader(display, WIDTH // 2 - 160, 10, 320, 48)
         written = []
         player = threading.Thread(target=play_kicks, args=(sink, args.kicks, written, stop_flag), daemon=True)
         player.start()
