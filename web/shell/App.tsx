@@ -16,6 +16,7 @@ import { SceneRoot } from '../visuals/scene/SceneRoot';
 import { useVideoLibrary } from '../visuals/video/useVideoLibrary';
 import { videoNameFromUrl } from '../visuals/video/videoNameFromUrl';
 import { useTrackVideoChoice } from '../control/video/useTrackVideoChoice';
+import { withChosenVideo, withSyncedVideo, withVideoRunningFree } from '../control/video/videoPlayback';
 import { RekordboxBanner } from './RekordboxBanner';
 import { TrackAnnouncementOverlay } from '../control/announcement/TrackAnnouncementOverlay';
 import { useOscBridgeClient } from '../control/lighting/useOscBridgeClient';
@@ -92,10 +93,11 @@ export function App() {
   const { selectVideoByUrl } = useTrackVideoChoice({
     libraryVideos: library.libraryVideos,
     videoRoot: library.videoRoot,
-    playSyncedVideo: (videoUrl) => setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: true, videoPaused: false })),
-    playChosenVideo: (videoUrl) => setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: false })),
+    playSyncedVideo: (videoUrl) => setParams((p) => withSyncedVideo(p, videoUrl)),
+    playChosenVideo: (videoUrl) => setParams((p) => withChosenVideo(p, videoUrl)),
     resumeVideo,
     pauseVideo: stopVideo,
+    runVideoFree: () => setParams(withVideoRunningFree),
     notify,
   });
 

@@ -15,13 +15,18 @@ vi.mock('../visuals/scene/SceneRoot', () => ({
   },
 }));
 const library = vi.hoisted(() => {
-  const paths = ['01 - Neon Sweep.mp4', 'party/Laser Grid.mp4', 'tavrilume-girl.mp4'];
-  const libraryVideos = paths.map((path) => ({ path, displayName: path.replace(/^.*\//, '').replace(/\.mp4$/, '').replace(/^\d+ - /, '') }));
+  const paths = ['01 - Neon Sweep.mp4', 'Track #1.mp4', 'party/Laser Grid.mp4', 'tavrilume-girl.mp4'];
+  const libraryVideos = paths.map((path) => ({
+    id: path,
+    path,
+    folder: path.includes('/') ? path.slice(0, path.indexOf('/')) : '',
+    displayName: path.replace(/^.*\//, '').replace(/\.mp4$/, '').replace(/^\d+ - /, ''),
+  }));
   return {
     libraryPaths: paths,
     libraryVideos,
     visibleVideos: libraryVideos,
-    videoFolders: [],
+    videoFolders: ['', 'party'],
     selectedFolder: null,
     setSelectedFolder: () => undefined,
     libraryLoading: false,
@@ -57,6 +62,17 @@ const bridge = (message: unknown, wait = 0) =>
     if (wait) vi.advanceTimersByTime(wait);
   });
 const text = (view: Rendered) => view.container.textContent ?? '';
+const videoMenu = (view: Rendered) => view.container.querySelector<HTMLSelectElement>('select[aria-label="Video"]')!;
+const chooseInMenu = (view: Rendered, name: string) =>
+  act(async () => {
+    const menu = videoMenu(view);
+    const option = [...menu.options].find((o) => o.textContent === name);
+    if (!option) throw new Error(`no option ${name}`);
+    menu.value = option.value;
+    menu.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+const press = (key: string) => act(async () => void window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
+const shownInMenu = (view: Rendered) => videoMenu(view).selectedOptions[0]?.textContent;
 // Database work runs on real promises between the fake timer steps.
 const settle = async () => {
   for (let i = 0; i < 10; i++) {
@@ -90,8 +106,9 @@ describe('App with the deck bridge', { timeout: 30_000 }, () => {
     const view = await renderApp();
     await bridge({ type: 'newMasterTrack', payload: { title: 'Laser Grid (Extended Mix)', artist: 'Sivra', bpm: 128, duration: 300, deck: 2 } });
     await settle();
-    expect(scene.params).toMatchObject({ videoUrl: '/videos/party/Laser Grid.mp4', videoSyncEnabled: true, videoPaused: false });
+    expect(scene.params).toMatchObject({ videoUrl: '/videos/party/Laser%20Grid.mp4', videoSyncEnabled: true, videoPaused: false });
     expect(text(view)).toContain('Video: Laser Grid');
+    expect(shownInMenu(view)).toBe('Laser Grid');
     await view.unmount();
   });
 
@@ -109,9 +126,38 @@ describe('App with the deck bridge', { timeout: 30_000 }, () => {
     expect(text(view)).toContain('Video: Stop');
     await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: true }) }, 150);
     expect(scene.params).toMatchObject({ videoPaused: false, videoScale: scale, videoSyncEnabled: true });
-    // Losing the master pauses once; the bridge going away counts as losing it.
-    await act(async () => decks.last().drop());
+    // A live bridge that reports no master any more stops the video.
+    await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: false, trackPlaying: true }) }, 150);
     expect(scene.params).toMatchObject({ videoPaused: true, videoScale: scale });
+    await view.unmount();
+  });
+
+  it('a lost bridge connection leaves the video playing unsynced', async () => {
+    const view = await renderApp();
+    await bridge({ type: 'newMasterTrack', payload: { title: 'Neon Sweep', artist: 'Sivra', bpm: 128, duration: 300, deck: 2 } });
+    await settle();
+    await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: true }) }, 150);
+    expect(scene.params).toMatchObject({ videoPaused: false, videoSyncEnabled: true });
+    await act(async () => decks.last().drop());
+    expect(scene.params).toMatchObject({ videoUrl: '/videos/01%20-%20Neon%20Sweep.mp4', videoPaused: false, videoSyncEnabled: false });
+    expect(text(view)).not.toContain('Video: Stop');
+    await view.unmount();
+  });
+
+  it.each([
+    ['the panel', (view: Rendered) => chooseInMenu(view, 'Track #1'), '/videos/Track%20%231.mp4', 'Track #1'],
+    ['the down arrow', () => press('ArrowDown'), '/videos/Track%20%231.mp4', 'Track #1'],
+    ['the up arrow', () => press('ArrowUp'), '/videos/tavrilume-girl.mp4', 'tavrilume-girl'],
+  ])('after the deck stopped the video, a clip chosen with %s plays and the menu shows it', async (_how, choose, url, name) => {
+    const view = await renderApp();
+    await bridge({ type: 'newMasterTrack', payload: { title: 'Neon Sweep', artist: 'Sivra', bpm: 128, duration: 300, deck: 2 } });
+    await settle();
+    await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: true }) }, 150);
+    await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: false, trackPaused: true }) }, 150);
+    expect(scene.params).toMatchObject({ videoPaused: true });
+    await choose(view);
+    expect(scene.params).toMatchObject({ videoUrl: url, videoPaused: false, videoSyncEnabled: false });
+    expect(shownInMenu(view)).toBe(name);
     await view.unmount();
   });
 });

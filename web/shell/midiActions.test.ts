@@ -105,6 +105,29 @@ describe('applyMidiAction', () => {
     expect(t.videoPreview()).toBeNull();
   });
 
+  // Odd names as the library lists them; addresses encode each segment.
+  const oddLibrary = { libraryPaths: () => ['01 - Neon Sweep.mp4', 'Track #1.mp4', 'party/Laser Grid.mp4', 'party/100% Bass.mp4'] };
+  it.each([
+    ['/videos/Track%20%231.mp4', 2],
+    ['/videos/party/Laser%20Grid.mp4', 3],
+    ['/videos/party/100%25%20Bass.mp4', 0],
+    ['/videos/party/Laser Grid.mp4', 3], // an address stored before names were encoded
+  ])('the video preview starts from the current clip %s', (videoUrl, next) => {
+    const t = target({ videoUrl }, oddLibrary);
+    applyMidiAction(t, 'videoPreviewEncoder', 1);
+    expect(t.videoPreview()).toBe(next);
+  });
+
+  it.each([
+    ['videoNext', ['videoNext', 1], '/videos/party/Laser%20Grid.mp4'],
+    ['videoPrev', ['videoPrev', 1], '/videos/01%20-%20Neon%20Sweep.mp4'],
+    ['the preview encoder', ['videoPreviewEncoder', 127, 'videoPreviewSelect', 1], '/videos/01%20-%20Neon%20Sweep.mp4'],
+  ] as const)('a clip chosen with %s after a stop plays, unsynced', (_how, steps, videoUrl) => {
+    const t = target({ videoUrl: '/videos/Track%20%231.mp4', videoPaused: true, videoSyncEnabled: true }, oddLibrary);
+    for (let i = 0; i < steps.length; i += 2) applyMidiAction(t, steps[i] as string, steps[i + 1] as number);
+    expect(t.current()).toMatchObject({ videoUrl, videoPaused: false, videoSyncEnabled: false });
+  });
+
   it('model in front and behind', () => {
     const t = target();
     applyMidiAction(t, 'modelInFront', 1);

@@ -4,7 +4,8 @@ import { libraryVideoAddress } from '../visuals/video/libraryAddress';
 import { videoNameFromUrl } from '../visuals/video/videoNameFromUrl';
 import { MIDI_BUTTON_PARAMS, MIDI_TOGGLE_PARAMS, isMidiParameter } from '../control/midiParams';
 import type { CameraInfo } from './useCameraList';
-import { stepLibraryPath } from './videoStepping';
+import { currentLibraryPath, stepLibraryPath } from './videoStepping';
+import { withChosenVideo } from '../control/video/videoPlayback';
 
 /** What a MIDI action may read and change; everything is read at the moment it applies. */
 export interface MidiActionTarget {
@@ -45,7 +46,7 @@ function moveThemePreview(target: MidiActionTarget, direction: 1 | -1): void {
 
 function showVideo(target: MidiActionTarget, path: string): void {
   const videoUrl = libraryVideoAddress(target.videoRoot(), path);
-  target.setParams({ ...target.params(), videoUrl, videoSyncEnabled: false });
+  target.setParams(withChosenVideo(target.params(), videoUrl));
   target.notify(`Video: ${videoNameFromUrl(videoUrl)}`);
 }
 
@@ -84,11 +85,7 @@ export function applyMidiAction(target: MidiActionTarget, parameter: string, val
       const paths = target.libraryPaths();
       if (paths.length === 0) return;
       let from = target.videoPreview();
-      if (from === null) {
-        const url = target.params().videoUrl ?? '';
-        const last = url.slice(url.lastIndexOf('/') + 1);
-        from = Math.max(0, paths.indexOf(last));
-      }
+      if (from === null) from = Math.max(0, paths.indexOf(currentLibraryPath(target.params().videoUrl, target.videoRoot())));
       return target.setVideoPreview(wrap(from + direction, paths.length));
     }
     case 'videoPreviewSelect': {

@@ -2,6 +2,7 @@ import { useEffect, type Dispatch, type MutableRefObject, type SetStateAction } 
 import { selectTheme, stepTheme, type ThemeDefinition } from '../visuals/themes';
 import type { VisualizerParams } from '../visuals/visualizerParams';
 import { libraryVideoAddress } from '../visuals/video/libraryAddress';
+import { withChosenVideo } from '../control/video/videoPlayback';
 import { stepLibraryPath, videoNoticeName } from './videoStepping';
 
 export interface ShortcutTargets {
@@ -36,8 +37,8 @@ export function useKeyboardShortcuts(targets: ShortcutTargets): void {
       const path = stepLibraryPath(libraryPathsRef.current, paramsRef.current.videoUrl, root, direction);
       if (path === null) return;
       const videoUrl = libraryVideoAddress(root, path);
-      paramsRef.current = { ...paramsRef.current, videoUrl, videoSyncEnabled: false };
-      setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: false }));
+      paramsRef.current = withChosenVideo(paramsRef.current, videoUrl);
+      setParams((p) => withChosenVideo(p, videoUrl));
       notify(`Video: ${videoNoticeName(path)}`);
     };
 

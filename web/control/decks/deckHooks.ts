@@ -23,6 +23,11 @@ export function useMasterDeck(): DeckStatus | null {
   return announcementMasterDeck(useDecks('useMasterDeck').state.decks);
 }
 
+/** Whether the connection to the deck bridge is open. */
+export function useDeckBridgeConnected(): boolean {
+  return useDecks('useDeckBridgeConnected').isConnected;
+}
+
 export function useRekordboxBlocking(): string | null {
   return useDecks('useRekordboxBlocking').rekordboxBlocking;
 }

@@ -2,6 +2,7 @@ import type { VideoRecord } from '../../library/records';
 import type { WebDatabase } from '../../library/WebDatabase';
 import { songIdFor, videoIdForPath } from '../../library/ids';
 import { defaultVideoFile } from '../../visuals/visualizerParams';
+import { libraryPathOfAddress, libraryVideoAddress } from '../../visuals/video/libraryAddress';
 import { libraryEntryForPath } from '../../visuals/video/videoLibraryEntries';
 import type { MasterTrack } from '../decks/deckTypes';
 import { fuzzyTitleMatch } from './fuzzyTitleMatch';
@@ -37,7 +38,7 @@ export async function selectVideoForTrack(
   const artist = track.artist || 'Unknown Artist';
   const songId = songIdFor(title, artist);
   const choose = (video: LibraryVideo, how: ChosenVideo['how']) => {
-    const url = `${videoRoot}/${video.path}`;
+    const url = libraryVideoAddress(videoRoot, video.path);
     deps.playSyncedVideo(url);
     const suffix = how === 'saved' ? ' (saved)' : how === 'random' ? ' (random)' : '';
     deps.notify(`Video: ${video.displayName}${suffix}`);
@@ -74,8 +75,7 @@ export async function rememberVideoForSong(
   videoRoot: string,
   database: VideoChoiceDeps['database'],
 ): Promise<void> {
-  const prefix = `${videoRoot}/`;
-  const path = url.startsWith(prefix) ? url.slice(prefix.length) : url;
+  const path = libraryPathOfAddress(url, videoRoot) ?? url;
   try {
     const db = await database();
     const id = videoIdForPath(path);

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { getDatabase } from '../../library/getDatabase';
-import { useDeckStatus, useNewMasterTrack } from '../decks/deckHooks';
+import { useDeckBridgeConnected, useDeckStatus, useNewMasterTrack } from '../decks/deckHooks';
 import { MasterTransport } from './masterTransport';
 import { rememberVideoForSong, selectVideoForTrack, type LibraryVideo, type VideoChoiceDeps } from './trackVideoChoice';
 
@@ -13,6 +13,8 @@ export interface TrackVideoChoiceOptions {
   playChosenVideo(url: string | null): void;
   resumeVideo(): void;
   pauseVideo(): void;
+  /** Sync off, the video left playing or stopped (the bridge connection is gone). */
+  runVideoFree(): void;
   notify(text: string): void;
 }
 
@@ -25,6 +27,7 @@ export function useTrackVideoChoice(options: TrackVideoChoiceOptions): { selectV
   const { track } = useNewMasterTrack();
   const deck2 = useDeckStatus(2);
   const deck3 = useDeckStatus(3);
+  const bridgeConnected = useDeckBridgeConnected();
   const opts = useRef(options);
   opts.current = options;
   const songId = useRef<string | null>(null);
@@ -57,10 +60,14 @@ export function useTrackVideoChoice(options: TrackVideoChoiceOptions): { selectV
   }, [track, libraryVideos, videoRoot]);
 
   const transport = useRef<MasterTransport | null>(null);
-  transport.current ??= new MasterTransport({ resume: () => opts.current.resumeVideo(), pause: () => opts.current.pauseVideo() });
+  transport.current ??= new MasterTransport({
+    resume: () => opts.current.resumeVideo(),
+    pause: () => opts.current.pauseVideo(),
+    runFree: () => opts.current.runVideoFree(),
+  });
   useEffect(() => {
-    transport.current!.followMasterTransport(deck2, deck3);
-  }, [deck2, deck3]);
+    transport.current!.followMasterTransport(deck2, deck3, bridgeConnected);
+  }, [deck2, deck3, bridgeConnected]);
 
   const selectVideoByUrl = useCallback((url: string | null) => {
     const chosen = url || null;

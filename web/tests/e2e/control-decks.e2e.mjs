@@ -39,7 +39,7 @@ test('a new master track named like a library clip switches the application to t
   // The initial clip plays free; the track's clip follows the deck.
   assert.equal(await page.evaluate(() => document.querySelector('[data-video-sync]').getAttribute('data-video-sync')), 'false');
   decks.broadcast(track('Laser Grid (Extended Mix)'));
-  await until(page, () => document.querySelector('[data-video-url]').getAttribute('data-video-url').endsWith('/party/Laser Grid.mp4'), null, 'the Laser Grid clip');
+  await until(page, () => document.querySelector('[data-video-url]').getAttribute('data-video-url').endsWith('/party/Laser%20Grid.mp4'), null, 'the Laser Grid clip');
   assert.equal(await page.evaluate(() => document.querySelector('[data-video-sync]').getAttribute('data-video-sync')), 'true');
   assert.match(await page.evaluate(() => document.body.textContent), /Video: Laser Grid/);
   assert.deepEqual(errors, []);
@@ -53,7 +53,7 @@ test('a video chosen while a track is known is that song\'s video after a reload
   decks.broadcast(track('Zzyzx Road'));
   await until(page, () => window.__stage.notices.some((n) => n.endsWith('(random)')), null, 'the random choice');
   await page.getByLabel('Video').selectOption({ label: 'Classic 4x3' });
-  await until(page, () => window.__stage.videoUrl?.endsWith('/Classic 4x3.mp4') && window.__stage.params.videoSyncEnabled === false, null, 'the chosen clip');
+  await until(page, () => window.__stage.videoUrl?.endsWith('/Classic%204x3.mp4') && window.__stage.params.videoSyncEnabled === false, null, 'the chosen clip');
   await page.waitForTimeout(500); // the choice is written to the page's database
 
   await page.reload();
@@ -61,7 +61,7 @@ test('a video chosen while a track is known is that song\'s video after a reload
   await decks.waitForConnections(++seen);
   decks.broadcast(track('Zzyzx Road'));
   await until(page, () => window.__stage.notices.includes('Video: Classic 4x3 (saved)'), null, 'the saved choice');
-  assert.match(await page.evaluate(() => window.__stage.videoUrl), /\/Classic 4x3\.mp4$/);
+  assert.match(await page.evaluate(() => window.__stage.videoUrl), /\/Classic%204x3\.mp4$/);
   assert.equal(await page.evaluate(() => window.__stage.params.videoSyncEnabled), true);
   assert.deepEqual(errors, []);
   await page.close();

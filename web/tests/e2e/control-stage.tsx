@@ -6,8 +6,10 @@ import { useMemo, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { DeckStatusProvider } from '../../control/decks/DeckStatusProvider';
 import { useTrackVideoChoice } from '../../control/video/useTrackVideoChoice';
+import { withChosenVideo, withSyncedVideo, withVideoRunningFree } from '../../control/video/videoPlayback';
 import { SceneRoot } from '../../visuals/scene/SceneRoot';
 import { defaultVisualizerParams, type VisualizerParams } from '../../visuals/visualizerParams';
+import { canonicalVideoAddress, libraryVideoAddress } from '../../visuals/video/libraryAddress';
 import { useVideoLibrary } from '../../visuals/video/useVideoLibrary';
 import { useNativeAudio } from './stageAudio';
 
@@ -37,10 +39,11 @@ function Stage() {
   const { selectVideoByUrl } = useTrackVideoChoice({
     libraryVideos: library.libraryVideos,
     videoRoot: library.videoRoot,
-    playSyncedVideo: (videoUrl) => setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: true, videoPaused: false })),
-    playChosenVideo: (videoUrl) => setParams((p) => ({ ...p, videoUrl, videoSyncEnabled: false })),
+    playSyncedVideo: (videoUrl) => setParams((p) => withSyncedVideo(p, videoUrl)),
+    playChosenVideo: (videoUrl) => setParams((p) => withChosenVideo(p, videoUrl)),
     resumeVideo: () => setParams((p) => ({ ...p, videoPaused: false })),
     pauseVideo: () => setParams((p) => ({ ...p, videoPaused: true })),
+    runVideoFree: () => setParams(withVideoRunningFree),
     notify: (text) => notices.push(text),
   });
   window.__stage = useMemo(
@@ -53,12 +56,12 @@ function Stage() {
       <select
         aria-label="Video"
         style={{ position: 'fixed', left: 0, bottom: 0, zIndex: 10 }}
-        value={params.videoUrl ?? ''}
+        value={params.videoUrl ? canonicalVideoAddress(params.videoUrl, library.videoRoot) : ''}
         onChange={(e) => selectVideoByUrl(e.target.value || null)}
       >
         <option value="">none</option>
         {library.libraryVideos.map((v) => (
-          <option key={v.path} value={`${library.videoRoot}/${v.path}`}>
+          <option key={v.path} value={libraryVideoAddress(library.videoRoot, v.path)}>
             {v.displayName}
           </option>
         ))}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { libraryPathOfAddress, libraryVideoAddress } from './libraryAddress';
+import { canonicalVideoAddress, libraryPathOfAddress, libraryVideoAddress } from './libraryAddress';
 import { videoNameFromUrl } from './videoNameFromUrl';
 
 const ASSET_ROOT = `asset://localhost/${encodeURIComponent('/opt/sivra/share/_up_/video-library')}`;
@@ -20,12 +20,18 @@ describe('library addresses', () => {
       const url = new URL(address, 'http://127.0.0.1/');
       expect([url.search, url.hash]).toEqual(['', '']);
       expect(libraryPathOfAddress(address, root)).toBe(path);
+      expect(canonicalVideoAddress(address, root)).toBe(address);
     }
   });
 
   it('an address elsewhere has no library path; a stray "%" in an old address is kept as text', () => {
     expect(libraryPathOfAddress('/other/a.mp4', '/videos')).toBeNull();
     expect(libraryPathOfAddress('/videos/100%.mp4', '/videos')).toBe('100%.mp4');
+  });
+
+  it('a plain path written before names were encoded compares equal to the encoded address', () => {
+    expect(canonicalVideoAddress('/videos/party/Laser Grid.mp4', '/videos')).toBe('/videos/party/Laser%20Grid.mp4');
+    expect(canonicalVideoAddress('/other/a b.mp4', '/videos')).toBe('/other/a b.mp4');
   });
 
   it('notices show the decoded name', () => {

@@ -23,6 +23,15 @@ export function libraryPathOfAddress(address: string, root: string): string | nu
   return address.slice(root.length + 1).split('/').map(decodeSegment).join('/');
 }
 
+/**
+ * An address in the form `libraryVideoAddress` gives, so that two addresses of one library
+ * file compare equal however they were written (an older setting may hold the plain path).
+ */
+export function canonicalVideoAddress(address: string, root: string): string {
+  const path = libraryPathOfAddress(address, root);
+  return path === null ? address : libraryVideoAddress(root, path);
+}
+
 /** The file name an address ends in, decoded. */
 export function addressFileName(address: string): string {
   return decodeSegment(address.slice(address.lastIndexOf('/') + 1));

@@ -1,4 +1,5 @@
 import type { VideoRecord } from '../../../library/records';
+import { canonicalVideoAddress, libraryVideoAddress } from '../../../visuals/video/libraryAddress';
 import { LearnButton } from '../LearnButton';
 import { PanelSection } from '../PanelSection';
 import { ParamSlider } from '../ParamSlider';
@@ -24,7 +25,7 @@ export function VideoSection({ props, learn }: { props: ControlPanelProps; learn
   const { params, setParam, library, selectVideoByUrl } = props;
   const { videoRoot, videoFolders, selectedFolder, setSelectedFolder, visibleVideos, libraryLoading } = library;
   const option = (v: VideoRecord) => (
-    <option key={v.id} value={`${videoRoot}/${v.path}`}>{v.displayName}</option>
+    <option key={v.id} value={libraryVideoAddress(videoRoot, v.path)}>{v.displayName}</option>
   );
   return (
     <PanelSection title="Video" icon="🎬">
@@ -39,7 +40,7 @@ export function VideoSection({ props, learn }: { props: ControlPanelProps; learn
           ))}
         </div>
       )}
-      <select className={fieldClass} aria-label="Video" value={params.videoUrl ?? ''}
+      <select className={fieldClass} aria-label="Video" value={params.videoUrl ? canonicalVideoAddress(params.videoUrl, videoRoot) : ''}
         onChange={(event) => selectVideoByUrl(event.target.value === '' ? null : event.target.value)}>
         <option value="">-- No Video --</option>
         {libraryLoading ? (
