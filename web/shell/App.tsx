@@ -25,7 +25,7 @@ import { LightingSection } from '../control/lighting/LightingSection';
 import { AlertDialog } from './AlertDialog';
 import { CornerLogo } from './CornerLogo';
 import { ControlPanel } from './panel/ControlPanel';
-import { PanelCollapseTab } from './panel/PanelCollapseTab';
+import { clearOfPanelLeft, PanelCollapseTab } from './panel/PanelCollapseTab';
 import { isNativeHost } from './host';
 import { applyMidiAction } from './midiActions';
 import { NotificationToast } from './NotificationToast';
@@ -212,7 +212,7 @@ export function App() {
       data-video-url={params.videoUrl ?? ''}
       data-video-sync={params.videoSyncEnabled}
     >
-      <RekordboxBanner />
+      <RekordboxBanner left={started && uiVisible ? clearOfPanelLeft(panelCollapsed, isNativeHost()) : '0rem'} />
       {!started && <div className="fixed inset-0 z-[45] bg-black" data-testid="cover" />}
       <div className="absolute inset-0 z-0" data-testid="scene-container">
         <SceneRoot

@@ -33,14 +33,17 @@ describe('deck bridge client', () => {
     expect(client.getState().decks.get(2)).toMatchObject({ deck: 2, isMaster: true, receivedAt: 0 });
   });
 
-  it('applies announcements, withdrawals and the port warning at once, and ignores what it cannot read', () => {
+  it('announces a new master track after one batch window, applies withdrawals and the port warning at once, and ignores what it cannot read', () => {
     factory.last().open();
     const seen: unknown[] = [];
     client.subscribe(() => seen.push(client.getState()));
     const track = { title: 'Laser Grid', artist: 'Sivra', bpm: 126, duration: 300, deck: 2 };
     send({ type: 'newMasterTrack', payload: track });
+    expect(client.getState().newMasterTrack).toBeNull();
+    vi.advanceTimersByTime(150);
     const first = client.getState().newMasterTrack;
     send({ type: 'newMasterTrack', payload: track });
+    vi.advanceTimersByTime(150);
     const second = client.getState().newMasterTrack;
     expect(first).toMatchObject(track);
     expect(second).toMatchObject(track);
@@ -79,6 +82,64 @@ describe('deck bridge client', () => {
     factory.last().drop(); // a bridge that is not there: retried without end
     vi.advanceTimersByTime(3000);
     expect(factory.sockets).toHaveLength(3);
+  });
+
+  describe('a hostile bridge', () => {
+    it('long titles, artists and warnings are cut where they arrive', () => {
+      factory.last().open();
+      const huge = 'Ä'.repeat(100_000);
+      send({ type: 'newMasterTrack', payload: { title: huge, artist: huge, bpm: 120, duration: 1, deck: 2 } });
+      send({ type: 'deckStatus', payload: deckStatus(2, { title: huge, artist: huge }) });
+      send({ type: 'rekordboxBlocking', payload: { message: 'x'.repeat(64 * 1024) } });
+      vi.advanceTimersByTime(150);
+      const { newMasterTrack, decks, rekordboxBlocking } = client.getState();
+      expect([newMasterTrack!.title.length, newMasterTrack!.artist!.length]).toEqual([256, 256]);
+      expect([decks.get(2)!.title!.length, decks.get(2)!.artist!.length]).toEqual([256, 256]);
+      expect(rekordboxBlocking!.length).toBe(512);
+      // A cut never leaves half a surrogate pair behind.
+      send({ type: 'newMasterTrack', payload: { title: 'a'.repeat(255) + '😀😀', deck: 2 } });
+      vi.advanceTimersByTime(150);
+      expect(client.getState().newMasterTrack!.title).toBe('a'.repeat(255));
+    });
+
+    it('a flood of 10,000 new master tracks is one announcement of the latest, with nothing left behind', () => {
+      factory.last().open();
+      let updates = 0;
+      client.subscribe(() => updates++);
+      for (let i = 0; i < 10_000; i++) send({ type: 'newMasterTrack', payload: { title: `Track ${i}`, artist: 'Flood', deck: 2 } });
+      expect(updates).toBe(0);
+      vi.advanceTimersByTime(150);
+      expect(updates).toBe(1);
+      expect(client.getState().newMasterTrack!.title).toBe('Track 9999');
+      vi.advanceTimersByTime(60_000);
+      expect(updates).toBe(1);
+    });
+
+    it('a withdrawal inside the window cancels the waiting announcement', () => {
+      factory.last().open();
+      send({ type: 'newMasterTrack', payload: { title: 'Gone', deck: 2 } });
+      send({ type: 'masterLost' });
+      vi.advanceTimersByTime(1000);
+      expect(client.getState().newMasterTrack).toBeNull();
+    });
+
+    it('keeps only whole deck numbers 1 to 4', () => {
+      factory.last().open();
+      for (const deck of [-1, 0, 2.5, 5, 1e308, '2', null, 3]) send({ type: 'deckStatus', payload: { ...deckStatus(2), deck } });
+      for (let id = 5; id < 200_005; id++) send({ type: 'deckStatus', payload: { ...deckStatus(2), deck: id } });
+      vi.advanceTimersByTime(1000);
+      expect([...client.getState().decks.keys()]).toEqual([3]);
+      send({ type: 'newMasterTrack', payload: { title: 'A', deck: 1e308 } });
+      vi.advanceTimersByTime(150);
+      expect(client.getState().newMasterTrack!.deck).toBe(0);
+    });
+
+    it('a negative track position counts as the start of the track', () => {
+      factory.last().open();
+      send({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: true, trackTime: -30 }) });
+      vi.advanceTimersByTime(150);
+      expect(client.getState().decks.get(2)!.trackTime).toBe(0);
+    });
   });
 
   it('opens no socket and schedules nothing once stopped', () => {

@@ -1,4 +1,4 @@
-import { DeckStatusBatcher } from './deckStatusBatcher';
+import { DeckStatusBatcher, KEY_CHANGE_DELAY_MS } from './deckStatusBatcher';
 import { parseDeckMessage } from './deckMessages';
 import type { DeckMap, DeckStatus, MasterTrack } from './deckTypes';
 import { realTimers, type Timers } from '../timers';
@@ -31,6 +31,11 @@ export class DeckBridgeClient {
   private reconnectTimer: unknown = null;
   private running = false;
   private readonly batcher: DeckStatusBatcher;
+  // A new master track waits as long as a deck's key change does, and only the latest of
+  // those that arrive meanwhile is announced: each announcement re-renders the application,
+  // writes a song and switches the video, so a flood of them must not queue up work.
+  private pendingTrack: Omit<MasterTrack, 'timestamp'> | null = null;
+  private trackTimer: unknown = null;
 
   constructor(
     private readonly url: () => string,
@@ -106,9 +111,11 @@ export class DeckBridgeClient {
         this.batcher.receive({ ...message.status, receivedAt: this.timers.now() });
         return;
       case 'newMasterTrack':
-        this.update({ newMasterTrack: { ...message.track, timestamp: this.wallClock() } });
+        this.pendingTrack = message.track;
+        if (this.trackTimer === null) this.trackTimer = this.timers.setTimeout(() => this.announceTrack(), KEY_CHANGE_DELAY_MS);
         return;
       case 'masterLost':
+        this.cancelTrack();
         this.update({ newMasterTrack: null });
         return;
       case 'rekordboxBlocking':
@@ -120,6 +127,19 @@ export class DeckBridgeClient {
     }
   }
 
+  private announceTrack(): void {
+    this.trackTimer = null;
+    const track = this.pendingTrack;
+    this.pendingTrack = null;
+    if (track) this.update({ newMasterTrack: { ...track, timestamp: this.wallClock() } });
+  }
+
+  private cancelTrack(): void {
+    if (this.trackTimer !== null) this.timers.clearTimeout(this.trackTimer);
+    this.trackTimer = null;
+    this.pendingTrack = null;
+  }
+
   private publish(batch: DeckStatus[]): void {
     const decks = new Map(this.state.decks);
     for (const s of batch) decks.set(s.deck, s);
@@ -128,6 +148,7 @@ export class DeckBridgeClient {
 
   private dropDecks(extra: Partial<DeckBridgeState>): void {
     this.batcher.clear();
+    this.cancelTrack();
     this.update({ ...extra, decks: EMPTY_DECKS, newMasterTrack: null });
   }
 

@@ -9,34 +9,68 @@ export type DeckMessage =
   | { type: 'rekordboxBlocking'; message: string }
   | { type: 'portClear' };
 
+//
+// The bridge is outside input: any local process can take its port. Texts are cut to a
+// length a stage display can use, and only the deck numbers the application reads are kept,
+// so nothing a bridge sends grows without bound.
+
 type Json = Record<string, unknown>;
+
+/** Longest track title or artist kept, in UTF-16 code units. */
+export const MAX_TRACK_TEXT = 256;
+/** Longest port-blocking warning kept. */
+export const MAX_WARNING_TEXT = 512;
+/** Deck numbers kept: players 1 to 4. */
+export const MAX_DECK = 4;
 
 const isObject = (v: unknown): v is Json => typeof v === 'object' && v !== null && !Array.isArray(v);
 const text = (v: unknown): string | null => (typeof v === 'string' ? v : null);
 const num = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : null);
 
+/** A text cut to `max` code units, never in the middle of a surrogate pair. */
+export function capText(v: string, max: number): string {
+  if (v.length <= max) return v;
+  const end = /[\uD800-\uDBFF]/.test(v[max - 1]) ? max - 1 : max;
+  return v.slice(0, end);
+}
+
+const trackText = (v: unknown): string | null => {
+  const t = text(v);
+  return t === null ? null : capText(t, MAX_TRACK_TEXT);
+};
+
+/** A deck number the application reads (a whole number 1..4), else null. */
+export function deckNumber(v: unknown): number | null {
+  return Number.isInteger(v) && (v as number) >= 1 && (v as number) <= MAX_DECK ? (v as number) : null;
+}
+
 function readStatus(p: Json): DeckStatus | null {
-  const deck = num(p.deck);
+  const deck = deckNumber(p.deck);
   if (deck === null) return null;
+  const trackTime = num(p.trackTime);
   return {
     deck,
     trackLoaded: p.trackLoaded === true,
     trackPlaying: p.trackPlaying === true,
     trackPaused: p.trackPaused === true,
     looping: p.looping === true,
-    title: text(p.title),
-    artist: text(p.artist),
+    title: trackText(p.title),
+    artist: trackText(p.artist),
     bpm: num(p.bpm),
     isMaster: p.isMaster === true,
     isOnAir: p.isOnAir === true,
     beatInMeasure: num(p.beatInMeasure),
     duration: num(p.duration),
-    trackTime: num(p.trackTime),
+    // A position before the track's start is its start.
+    trackTime: trackTime === null ? null : Math.max(0, trackTime),
   };
 }
 
+/** Longest message read at all; the bridge's own messages are a few hundred characters. */
+export const MAX_MESSAGE_TEXT = 1 << 20;
+
 export function parseDeckMessage(raw: unknown): DeckMessage | null {
-  if (typeof raw !== 'string') return null;
+  if (typeof raw !== 'string' || raw.length > MAX_MESSAGE_TEXT) return null;
   let m: unknown;
   try {
     m = JSON.parse(raw);
@@ -55,11 +89,11 @@ export function parseDeckMessage(raw: unknown): DeckMessage | null {
       return {
         type: 'newMasterTrack',
         track: {
-          title: text(payload.title) ?? '',
-          artist: text(payload.artist),
+          title: trackText(payload.title) ?? '',
+          artist: trackText(payload.artist),
           bpm: num(payload.bpm),
           duration: num(payload.duration),
-          deck: num(payload.deck) ?? 0,
+          deck: deckNumber(payload.deck) ?? 0,
         },
       };
     }
@@ -67,7 +101,7 @@ export function parseDeckMessage(raw: unknown): DeckMessage | null {
       return { type: 'masterLost' };
     case 'rekordboxBlocking': {
       const message = payload && text(payload.message);
-      return message === null ? null : { type: 'rekordboxBlocking', message };
+      return message === null ? null : { type: 'rekordboxBlocking', message: capText(message, MAX_WARNING_TEXT) };
     }
     case 'portClear':
       return { type: 'portClear' };
