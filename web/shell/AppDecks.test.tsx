@@ -81,6 +81,17 @@ const settle = async () => {
   }
 };
 
+/** Lets timers and database work run until `done` holds (the choice of a track's clip reads the database). */
+async function until(done: () => boolean, what: string) {
+  const end = Date.now() + 20_000;
+  while (!done()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await act(async () => void (await new Promise((r) => setTimeout(r, 20))));
+    await flush();
+  }
+}
+const synced = (name: string) => () => scene.params?.videoSyncEnabled === true && (scene.params.videoUrl ?? '').includes(name);
+
 beforeEach(() => {
   localStorage.clear();
   vi.useFakeTimers({ shouldAdvanceTime: true });
@@ -105,7 +116,7 @@ describe('App with the deck bridge', { timeout: 30_000 }, () => {
   it('a new master track picks the clip named like it, with sync on', async () => {
     const view = await renderApp();
     await bridge({ type: 'newMasterTrack', payload: { title: 'Laser Grid (Extended Mix)', artist: 'Sivra', bpm: 128, duration: 300, deck: 2 } });
-    await settle();
+    await until(synced('Laser'), 'the Laser Grid clip');
     expect(scene.params).toMatchObject({ videoUrl: '/videos/party/Laser%20Grid.mp4', videoSyncEnabled: true, videoPaused: false });
     expect(text(view)).toContain('Video: Laser Grid');
     expect(shownInMenu(view)).toBe('Laser Grid');
@@ -118,7 +129,7 @@ describe('App with the deck bridge', { timeout: 30_000 }, () => {
     const scale = scene.params!.videoScale;
     expect(scale).toBeGreaterThan(0);
     await bridge({ type: 'newMasterTrack', payload: { title: 'Neon Sweep', artist: 'Sivra', bpm: 128, duration: 300, deck: 2 } });
-    await settle();
+    await until(synced('Neon'), 'the Neon Sweep clip');
     await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: true }) }, 150);
     expect(scene.params).toMatchObject({ videoPaused: false, videoSyncEnabled: true });
     await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: false, trackPaused: true }) }, 150);
@@ -135,7 +146,7 @@ describe('App with the deck bridge', { timeout: 30_000 }, () => {
   it('a lost bridge connection leaves the video playing unsynced', async () => {
     const view = await renderApp();
     await bridge({ type: 'newMasterTrack', payload: { title: 'Neon Sweep', artist: 'Sivra', bpm: 128, duration: 300, deck: 2 } });
-    await settle();
+    await until(synced('Neon'), 'the Neon Sweep clip');
     await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: true }) }, 150);
     expect(scene.params).toMatchObject({ videoPaused: false, videoSyncEnabled: true });
     await act(async () => decks.last().drop());
@@ -151,7 +162,7 @@ describe('App with the deck bridge', { timeout: 30_000 }, () => {
   ])('after the deck stopped the video, a clip chosen with %s plays and the menu shows it', async (_how, choose, url, name) => {
     const view = await renderApp();
     await bridge({ type: 'newMasterTrack', payload: { title: 'Neon Sweep', artist: 'Sivra', bpm: 128, duration: 300, deck: 2 } });
-    await settle();
+    await until(synced('Neon'), 'the Neon Sweep clip');
     await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: true }) }, 150);
     await bridge({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: false, trackPaused: true }) }, 150);
     expect(scene.params).toMatchObject({ videoPaused: true });
