@@ -412,7 +412,55 @@ function sphereCase(label: string, hasVideo: number, hasWebcam: number, pixel: [
   };
 }
 
-// ---- SphereMaterial on one triangle with tilted normals ----------------------------------
+// ---- Materials on one triangle with tilted normals ---------------------------------------
+
+/**
+ * Whether the pixel's centre falls inside the triangle whose corners sit at these view
+ * positions (the orthographic view maps x, y in -1..1 onto the target), and if so an
+ * interpolator of per-corner values by its barycentric weights.
+ */
+function onTriangle(pixel: [number, number], size: number, corners: V3[]) {
+  const [p0, p1, p2] = corners.map((q) => [((q[0] + 1) * size) / 2, ((q[1] + 1) * size) / 2]);
+  const [x, y] = [pixel[0] + 0.5, pixel[1] + 0.5];
+  const area = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (p1[1] - p0[1]);
+  const w1 = ((x - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (y - p0[1])) / area;
+  const w2 = ((p1[0] - p0[0]) * (y - p0[1]) - (x - p0[0]) * (p1[1] - p0[1])) / area;
+  const w = [1 - w1 - w2, w1, w2];
+  if (w.some((k) => k < 0)) return null;
+  return (pick: (i: number) => V3) => [0, 1, 2].reduce<V3>((sum, i) => add3(sum, mul3(pick(i), w[i])), [0, 0, 0]);
+}
+
+/**
+ * A vortex video sphere's triangle seen edge-on enough for its rim: the rim glows in the
+ * accent colour, brighter with the bass.
+ */
+function vortexSphereCase(label: string, vertices: SphereVertex[], bass: number, pixel: [number, number]): PixelCase {
+  const video: [number, number, number] = [60, 120, 200];
+  const glow = '#bc00ff';
+  const opacity = 0.8;
+  return {
+    material: 'VortexVideoSphereMaterial',
+    label,
+    kind: 'triangle',
+    triangle: vertices.map((v) => ({ ...v, uv: [0, 0] as [number, number] })),
+    setUp: set({ uVideoTexture: solidTexture(...video), uOpacity: opacity, uHasWebcam: 0, uGlowColor: glow, uBass: bass }),
+    pixel,
+    expected: (size) => {
+      const at = onTriangle(pixel, size, vertices.map((v) => v.position));
+      if (!at) return CLEAR;
+      // The view-space normal, normalised per vertex and interpolated as it is.
+      const n = at((i) => norm3(vertices[i].normal));
+      const facing = n[2];
+      if (facing < 0) return CLEAR;
+      const edge = 1 - facing;
+      const ring = smoothstep(0.6, 0.8, edge) * smoothstep(1, 0.85, edge);
+      const col = add3(mul3(video.map((c) => c / 255) as V3, opacity), mul3(linearHex(glow), ring * (0.5 + 2 * bass) * opacity));
+      return rgba(col, opacity * smoothstep(0, 0.2, facing));
+    },
+    tolerance: 0.01,
+  };
+}
+
 
 interface SphereVertex {
   position: V3;
@@ -458,15 +506,8 @@ function sphereTriangleCase(label: string, vertices: SphereVertex[], u: { A: num
     }),
     pixel,
     expected: (size) => {
-      // Screen position of each vertex, then the pixel centre's barycentric weights.
-      const [p0, p1, p2] = placed.map(({ q }) => [((q[0] + 1) * size) / 2, ((q[1] + 1) * size) / 2]);
-      const [x, y] = [pixel[0] + 0.5, pixel[1] + 0.5];
-      const area = (p1[0] - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (p1[1] - p0[1]);
-      const w1 = ((x - p0[0]) * (p2[1] - p0[1]) - (p2[0] - p0[0]) * (y - p0[1])) / area;
-      const w2 = ((p1[0] - p0[0]) * (y - p0[1]) - (x - p0[0]) * (p1[1] - p0[1])) / area;
-      const w = [1 - w1 - w2, w1, w2];
-      if (w.some((k) => k < 0)) return CLEAR;
-      const at = (pick: (i: number) => V3) => [0, 1, 2].reduce<V3>((sum, i) => add3(sum, mul3(pick(i), w[i])), [0, 0, 0]);
+      const at = onTriangle(pixel, size, placed.map(({ q }) => q));
+      if (!at) return CLEAR;
       const q = at((i) => placed[i].q);
       const n = at((i) => placed[i].normal);
       const edge = smoothstep(0.7, 1, 1 - Math.abs(dot3(norm3(n), norm3(add3([0, 0, CAMERA_Z], mul3(q, -1))))));
@@ -728,7 +769,13 @@ const TILTED: SphereVertex[] = [
   { position: [-0.8, -0.8, 0], normal: [1, 0, 0.1] },
   { position: [0.8, -0.8, 0], normal: [0, 1, 0.1] },
   { position: [0, 0.8, 0], normal: [-1, 0.2, 0.05] },
-];/** Three vertices at the origin whose normals send them apart when the sphere explodes. */
+];/** A triangle whose normals lean about 75 degrees from the view, so it lies in the rim. */
+const EDGE_ON: SphereVertex[] = [
+  { position: [-0.8, -0.8, 0], normal: [0.97, 0, 0.26] },
+  { position: [0.8, -0.8, 0], normal: [0, 0.96, 0.28] },
+  { position: [0, 0.8, 0], normal: [-0.95, 0.2, 0.24] },
+];
+/** Three vertices at the origin whose normals send them apart when the sphere explodes. */
 const FROM_ORIGIN: SphereVertex[] = [
   { position: [0, 0, 0], normal: [3, 0, 0.2] },
   { position: [0, 0, 0], normal: [0, 3, 0.2] },
@@ -767,6 +814,8 @@ export const pixelCases: PixelCase[] = [
   sphereTriangleCase('rim glow where the normal turns away from the camera, louder brighter', TILTED, { A: 0.8, explosion: 0, hasVideo: 1 }, [62, 76]),
   sphereTriangleCase('rim glow without a picture', TILTED, { A: 0.2, explosion: 0, hasVideo: 0 }, [74, 72]),
   sphereTriangleCase('exploded: pieces fly out by 2 + 1.5 |r|', FROM_ORIGIN, { A: 0.3, explosion: 0.15, hasVideo: 0 }, [60, 62]),
+  vortexSphereCase('vortex sphere rim, no bass', EDGE_ON, 0, [64, 60]),
+  vortexSphereCase('vortex sphere rim flares with the bass', EDGE_ON, 0.9, [64, 60]),
   sphereTriangleCase('exploded: near the far corner of the moved piece', FROM_ORIGIN, { A: 0.3, explosion: 0.15, hasVideo: 0 }, [37, 37]),
   snowflakeCase('near the centre', { aRandom: 0.42, t: 1.7, A: 0, uScale: 1, x: 0 }, ['#ffffff', '#88ccff', '#00ffff'], [66, 63]),
   snowflakeCase('half way out', { aRandom: 0.42, t: 1.7, A: 0, uScale: 1, x: 0 }, ['#ffffff', '#88ccff', '#00ffff'], [80, 72]),
