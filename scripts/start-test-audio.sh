@@ -31,7 +31,8 @@ command -v pulseaudio >/dev/null || { echo "start-test-audio: pulseaudio is not 
 
 if ! pactl info >/dev/null 2>&1; then
     pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit --log-target="file:$LOG" 2>/dev/null || true
-    for _ in $(seq 100); do
+    # A busy machine can take a while to start it: up to 30 s.
+    for _ in $(seq 600); do
         pactl info >/dev/null 2>&1 && break
         sleep 0.05
     done

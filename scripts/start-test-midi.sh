@@ -26,7 +26,7 @@ if [ -e /dev/snd/seq ]; then echo "MIDI: ALSA sequencer present, no JACK server 
 command -v jackd >/dev/null || { echo "MIDI: jackd not installed (package jackd2)" >&2; exit 1; }
 if running; then echo "MIDI: JACK server already running"; exit 0; fi
 
-setsid jackd "${server_args[@]}" --no-realtime -d dummy -r 48000 -p 256 >"${TMPDIR:-/tmp}/sivra-test-jackd.log" 2>&1 </dev/null &
+setsid jackd "${server_args[@]}" --no-realtime -t 10000 -d dummy -r 48000 -p 256 >"${TMPDIR:-/tmp}/sivra-test-jackd.log" 2>&1 </dev/null &
 echo $! >"$pidfile"
 if ! jack_wait -w -t 10 >/dev/null 2>&1 || ! running; then
   echo "MIDI: JACK server did not start; see ${TMPDIR:-/tmp}/sivra-test-jackd.log" >&2

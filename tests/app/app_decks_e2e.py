@@ -20,14 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_visuals_e2e import CAPTURE_STARTED, bar_order, red_button_centre, screenshot, shows_clip_bars  # noqa: E402
-
-TIMEOUT = 60
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
+from app_visuals_e2e import bar_order, fail, screenshot, shows_clip_bars, start_visuals  # noqa: E402
 
 
 def red_banner_share(image):
@@ -56,7 +49,7 @@ def white_share(image, y0=0.3, y1=0.7):
     return white / max(1, total)
 
 
-def poll(work, name, measure, good, seconds=10):
+def poll(work, name, measure, good, seconds=60):
     """Screenshots until `good(measure(image))` or the time is up; the last image and its measure."""
     end = time.time() + seconds
     while True:
@@ -102,21 +95,9 @@ def main():
     log = open(log_path, "w")
     proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
-        deadline = time.time() + TIMEOUT
-        centre = None
-        while time.time() < deadline and centre is None:
-            time.sleep(1)
-            centre = red_button_centre(screenshot(os.path.join(work, "start.png")))
-        if centre is None:
-            fail("the start screen with its red button never showed")
-        subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
-        while time.time() < deadline:
-            if any(line in open(log_path, errors="replace").read() for line in CAPTURE_STARTED):
-                break
-            time.sleep(0.2)
-        else:
-            fail("pressing Start My Visuals started no capture")
-        time.sleep(4)  # the cover fades, the page has long since connected to the simulator
+        start_visuals(log_path, os.path.join(work, "start.png"))
+        # The cover fades; by the time the wall shows the default clip the page has long since
+        # connected to the simulator.
         before, _ = poll(work, "before.png", bar_order, shows_clip_bars)
         if not shows_clip_bars(bar_order(before)):
             fail(f"the wall does not show the default clip to begin with: {bar_order(before)}")
@@ -135,7 +116,7 @@ def main():
             fail("the banner stayed after portClear")
 
         bridge({"type": "newMasterTrack", "payload": {"title": "Laser Grid", "artist": "Tavrilume", "bpm": 126, "duration": 240, "deck": 2}})
-        announced, white = poll(work, "announced.png", white_share, lambda v: v >= white_share(before) + 0.01, 6)
+        announced, white = poll(work, "announced.png", white_share, lambda v: v >= white_share(before) + 0.01, 30)
         print(f"announcement: white share in the middle {white:.3f} (before {white_share(before):.3f})", flush=True)
         if white < white_share(before) + 0.01:
             print(open(os.path.join(work, "simulator.log")).read(), flush=True)
@@ -143,7 +124,9 @@ def main():
             fail("no announcement drawn over the picture")
 
         # The default clip is still bars in a fixed order; Laser Grid's bars change colour as it
-        # plays. Most pictures after the switch must no longer show the default clip's order.
+        # plays. Once a picture no longer shows the default clip's order, most of the pictures
+        # that follow must not either.
+        poll(work, "switching.png", bar_order, lambda order: not shows_clip_bars(order))
         orders = []
         for n in range(8):
             time.sleep(0.8)
@@ -157,7 +140,7 @@ def main():
         keep(shots, work, ["before.png", "banner.png", "announced.png", "switched-0.png"])
 
         proc.terminate()
-        if proc.wait(timeout=20) != 0:
+        if proc.wait(timeout=60) != 0:
             fail(f"the application exited with {proc.returncode}")
         print("PASS")
         return 0

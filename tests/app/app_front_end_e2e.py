@@ -119,26 +119,27 @@ PROBE_JS = r"""
   }).observe(document, { subtree: true, childList: true, characterData: true });
 
   async function run() {
-    await until(function () { return state().paramsLoaded; }, 20000);
+    await until(function () { return state().paramsLoaded; }, 60000);
     report('loaded', state());
     if (plan.pressStart) {
-      await until(function () { return !!findStart(); }, 10000);
+      await until(function () { return !!findStart(); }, 60000);
       var button = findStart();
       if (button) button.click();
-      await until(function () { return !state().cover || alerts.length > 0; }, 10000);
-      await sleep(500);
+      await until(function () { return !state().cover || alerts.length > 0; }, 60000);
+      // A notice the plan expects comes once the start has looked at the devices.
+      await until(function () { return !plan.expectNotice || toasts.length > 0; }, 30000);
       var s = state();
       s.toasts = toasts.slice();
       report('started', s);
     }
     if (plan.themeKey) {
       key(plan.themeKey);
-      await until(function () { return state().theme === plan.expectTheme; }, 5000);
+      await until(function () { return state().theme === plan.expectTheme; }, 30000);
       report('changed', state());
     }
     if (plan.stepFast) {
       // As fast as a held key repeats: no waiting for any load.
-      await until(function () { return fetched.length > 0; }, 15000);
+      await until(function () { return fetched.length > 0; }, 45000);
       await sleep(2000);
       report('stepping', {});
       for (var k = 0; k < plan.stepFast; k++) {
@@ -152,16 +153,16 @@ PROBE_JS = r"""
     }
     if (plan.stepVideos && plan.noWebCodecs) {
       var shownElements = [];
-      await until(function () { return libraryElements().length > 0; }, 15000);
+      await until(function () { return libraryElements().length > 0; }, 45000);
       for (var j = 0; j < plan.stepVideos; j++) {
         if (j > 0) {
           var made = libraryElements().length;
           key('ArrowDown');
-          await until(function () { return libraryElements().length > made; }, 10000);
+          await until(function () { return libraryElements().length > made; }, 30000);
         }
         var list = libraryElements();
         var el = list[list.length - 1];
-        var playing = await until(function () { return el && (el.readyState >= 2 || el.error); }, 15000);
+        var playing = await until(function () { return el && (el.readyState >= 2 || el.error); }, 45000);
         shownElements.push({ url: el ? el.src : null, readyState: el ? el.readyState : -1,
                              error: el && el.error ? el.error.code : null, shown: playing && !!el && !el.error });
       }
@@ -170,16 +171,16 @@ PROBE_JS = r"""
     }
     if (plan.stepVideos) {
       var steps = [];
-      await until(function () { return fetched.length > 0; }, 15000);
+      await until(function () { return fetched.length > 0; }, 45000);
       for (var i = 0; i < plan.stepVideos; i++) {
         if (i > 0) {
           var count = fetched.length;
           key('ArrowDown');
-          await until(function () { return fetched.length > count; }, 10000);
+          await until(function () { return fetched.length > count; }, 30000);
         }
         var last = fetched[fetched.length - 1];
         var before = decoded;
-        var shown = await until(function () { return decoded > before + 5; }, 15000);
+        var shown = await until(function () { return decoded > before + 5; }, 45000);
         steps.push({ url: last ? last.url : null, status: last ? last.status : null, error: last ? last.error : null,
                      pictures: decoded - before, shown: shown });
       }
@@ -297,19 +298,18 @@ class App:
             time.sleep(0.2)
         fail("the main window never appeared")
 
-    def close_window(self):
-        """Asks the window to close the way a window manager's close button does."""
+    def close(self, timeout=60):
+        """Closes the window the way a window manager's close button does and waits for the
+        application to finish its close sequence and exit by itself; its exit status."""
         send_wm_delete(self.window())
-
-    def stop(self, timeout=20):
-        if self.proc.poll() is None:
-            self.proc.terminate()
         try:
             code = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.proc.kill()
-            fail("the application did not exit")
-        self.log.close()
+            self.proc.wait()
+            fail("the application did not exit after its window was closed:\n" + self.text()[-2000:])
+        finally:
+            self.log.close()
         return code
 
 
@@ -363,15 +363,14 @@ def case_missing_device(exe, work, probe):
         # Run 1: the interface is there and is the remembered choice.
         probe.new_run({"seedDevice": description, "pressStart": True})
         app = App(exe, work, data, probe.url, "run1")
-        started = probe.wait("started", 60)
+        started = probe.wait("started", 120)
         if not started:
             fail("run 1: the start never finished")
         if started["alerts"] or started["cover"]:
             fail(f"run 1: the remembered device did not start: {started}")
-        if not app.wait_for_line(["Audio capture started successfully"], 10):
+        if not app.wait_for_line(["Audio capture started successfully"], 60):
             fail("run 1: no device capture started:\n" + app.text()[-2000:])
-        app.close_window()
-        app.stop()
+        app.close()
 
         # The interface is unplugged between the runs.
         pactl("unload-module", module)
@@ -381,9 +380,9 @@ def case_missing_device(exe, work, probe):
             fail("the test source is still listed")
 
         # Run 2: pressing start must not lock the user out.
-        probe.new_run({"pressStart": True})
+        probe.new_run({"pressStart": True, "expectNotice": True})
         app = App(exe, work, data, probe.url, "run2")
-        started = probe.wait("started", 60)
+        started = probe.wait("started", 120)
         if not started:
             fail("run 2: the start never finished")
         print(f"run 2: {json.dumps({k: started[k] for k in ('cover', 'alerts', 'toasts', 'storedDevice')})}", flush=True)
@@ -396,10 +395,9 @@ def case_missing_device(exe, work, probe):
             fail(f"run 2: no notice naming the missing device, notices {started['toasts']}")
         if started["storedDevice"] is not None:
             fail(f"run 2: the missing device is still remembered: {started['storedDevice']}")
-        if not app.wait_for_line(["System audio capture started successfully"], 10):
+        if not app.wait_for_line(["System audio capture started successfully"], 60):
             fail("run 2: system audio did not start:\n" + app.text()[-2000:])
-        app.close_window()
-        app.stop()
+        app.close()
     finally:
         if module:
             pactl("unload-module", module)
@@ -409,13 +407,14 @@ def case_close_flush(exe, work, probe):
     data = os.path.join(work, "data")
     probe.new_run({"themeKey": "4", "expectTheme": "tunnel"})
     app = App(exe, work, data, probe.url, "run1")
-    changed = probe.wait("changed", 60)
-    # Closed at once: far inside the 500 ms the page waits before it saves.
-    app.close_window()
-    closed_at = time.time()
+    changed = probe.wait("changed", 120)
     if not changed or changed["theme"] != "tunnel":
+        app.close()
         fail(f"run 1: the key did not change the theme: {changed}")
-    code = app.stop()
+    # Closed as soon as the page shows the change: inside the delay the page waits before it
+    # saves, so only the close sequence can keep it.
+    closed_at = time.time()
+    code = app.close()
     print(f"run 1: window closed {time.time() - closed_at:.2f} s after the request, exit {code}", flush=True)
     if code != 0:
         fail(f"run 1: exit status {code}")
@@ -424,9 +423,8 @@ def case_close_flush(exe, work, probe):
 
     probe.new_run({})
     app = App(exe, work, data, probe.url, "run2")
-    loaded = probe.wait("loaded", 60)
-    app.close_window()
-    app.stop()
+    loaded = probe.wait("loaded", 120)
+    app.close()
     if not loaded or not loaded["paramsLoaded"]:
         fail("run 2: the settings never loaded")
     print(f"run 2: theme {loaded['theme']}", flush=True)
@@ -451,9 +449,8 @@ def case_odd_names(exe, work, probe, repo):
                       ("element", {"stepVideos": len(names), "noWebCodecs": True})):
         probe.new_run(plan)
         app = App(installed, work, os.path.join(work, "data"), probe.url, run)
-        stepped = probe.wait("stepped", 150)
-        app.close_window()
-        app.stop()
+        stepped = probe.wait("stepped", 300)
+        app.close()
         if not stepped:
             fail(f"{run}: the steps through the library never finished:\n" + app.text()[-2000:])
         seen = set()

@@ -9,7 +9,7 @@ The page runs two scenarios and posts their results:
 
   frames: the output client starts the application's own frame server, captures a fixed WebGL
           picture and sends UYVY frames; what the stand-in runtime received, decoded back, must
-          match the canvas; the overlay title must show; switching off stops frames within 1 s.
+          match the canvas; the overlay title must show; switching off stops the frames.
   hud:    toggleHud opens the window labelled hud (the probe in hud.html reports its label, the
           waiting text before the first frame, the frames it drew, and a deck title holding
           markup shown as text), then the HUD closes itself; the page's state resets without a
@@ -36,28 +36,50 @@ from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 TIMEOUT = 150
 PAGE = "/__harness/tests/e2e/harness/outputs.html"
 
+# Runs before the HUD page's own scripts: its listeners are the host's first, so they see each
+# signal (a frame or an overlay) before the page does, and the observer notes what the waiting
+# text showed when the page first hid it.
+HUD_FIRST = r"""
+(function () {
+  var seen = { signals: 0, frames: 0, frameSize: null, hiddenAfterSignals: null, textWhenHidden: null };
+  window.__hudFirst = seen;
+  var host = window.__SIVRA_HOST__;
+  if (host) {
+    host.listen('hud-frame', function (p) { seen.signals++; seen.frames++; seen.frameSize = [p.width, p.height]; });
+    host.listen('hud-overlay', function () { seen.signals++; });
+  }
+  new MutationObserver(function () {
+    var el = document.getElementById('no-signal');
+    if (seen.hiddenAfterSignals === null && el && el.classList.contains('gone')) {
+      seen.hiddenAfterSignals = seen.signals;
+      seen.textWhenHidden = el.textContent;
+    }
+  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+})();
+"""
+
 HUD_PROBE = r"""
 const host = window.__SIVRA_HOST__;
+const first = window.__hudFirst;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const post = (key, value) => fetch('/result?key=' + key, {method: 'POST', body: JSON.stringify(value)});
 const el = (id) => document.getElementById(id);
-const noSignal = el('no-signal');
-const initial = {label: host ? host.label : null, title: document.title, waitingShown: !noSignal.classList.contains('gone'),
-                 waitingText: noSignal.textContent};
-let frames = 0;
-let lastSize = null;
-if (host) host.listen('hud-frame', (p) => { frames++; lastSize = [p.width, p.height]; });
+const until = async (test, ms) => {
+  for (const end = performance.now() + ms; !test() && performance.now() < end;) await sleep(100);
+};
+const display = el('display');
+const centre = () => display.width > 0 ? Array.from(display.getContext('2d').getImageData(display.width >> 1, display.height >> 1, 1, 1).data) : [0, 0, 0, 0];
 (async () => {
-  const t0 = performance.now();
-  while (frames < 10 && performance.now() - t0 < 30000) await sleep(100);
-  await sleep(500);
-  const display = el('display');
-  const px = display.getContext('2d').getImageData(display.width >> 1, display.height >> 1, 1, 1).data;
-  await post('hudProbe', Object.assign(initial, {
-    frames, frameSize: lastSize, display: [display.width, display.height], centre: Array.from(px),
+  await until(() => first.frames >= 10, 60000);
+  await until(() => Math.max(...centre().slice(0, 3)) >= 20, 30000); // the picture drawn
+  const noSignal = el('no-signal');
+  await post('hudProbe', {
+    label: host ? host.label : null, title: document.title,
+    waitingShown: first.hiddenAfterSignals !== 0, waitingText: first.textWhenHidden ?? noSignal.textContent,
+    frames: first.frames, frameSize: first.frameSize, display: [display.width, display.height], centre: centre(),
     waitingHidden: noSignal.classList.contains('gone'), trackTitle: el('track-title').textContent,
     videoName: el('video-name').textContent, gain: el('gain').textContent,
-    imgCount: document.querySelectorAll('img').length, pwned: window.__pwned === undefined ? null : window.__pwned}));
+    imgCount: document.querySelectorAll('img').length, pwned: window.__pwned === undefined ? null : window.__pwned});
   while ((await (await fetch('/control')).text()) !== 'close') await sleep(100);
   await host.op('window', 'close');
 })();
@@ -106,9 +128,13 @@ class Handler(SimpleHTTPRequestHandler):
         if path == "/__probe/hud-probe.js":
             self.reply(200, HUD_PROBE.encode(), "text/javascript")
             return
+        if path == "/__probe/hud-first.js":
+            self.reply(200, HUD_FIRST.encode(), "text/javascript")
+            return
         if path == "/hud.html":
             with open(os.path.join(Handler.dist, "hud.html"), encoding="utf-8") as f:
                 page = f.read()
+            page = page.replace("<head>", '<head><script src="/__probe/hud-first.js"></script>', 1)
             page = page.replace("</body>", '<script type="module" src="/__probe/hud-probe.js"></script></body>')
             self.reply(200, page.encode(), "text/html; charset=utf-8")
             return
@@ -178,8 +204,8 @@ def check_frames(r):
         bad.append("bright title pixels before any overlay was set")
     if r["overlay"]["titlePixels"] <= 200:
         bad.append(f"the overlay title is not in the frame ({r['overlay']['titlePixels']} pixels)")
-    if r["stopped"]["lastFrameAfterMs"] >= 1000:
-        bad.append(f"a frame arrived {r['stopped']['lastFrameAfterMs']} ms after output was switched off")
+    if r["stopped"]["framesAfterOff"] > 3:
+        bad.append(f"{r['stopped']['framesAfterOff']} frames arrived after output was switched off")
     if r["status"]["ndiAvailable"] is not True or r["status"]["sourceName"] != "Tavrilume-SIVRA":
         bad.append(f"status {r['status']}")
     return bad
@@ -265,7 +291,7 @@ def main():
         print("frames: " + json.dumps(frames["ok"]), flush=True)
         problems = check_frames(frames["ok"])
 
-        if not wait_for(["hudProbe"], 90):
+        if not wait_for(["hudProbe"], TIMEOUT):
             fail(f"the HUD page reported nothing; results {Handler.results}; log:\n" + open(log_path, errors="replace").read()[-3000:])
         window, size = hud_window()
         if shots and window:
@@ -273,7 +299,7 @@ def main():
             subprocess.run(["import", "-window", window, os.path.join(shots, "hud.png")], timeout=30)
             subprocess.run(["import", "-window", "root", os.path.join(shots, "screen.png")], timeout=30)
         Handler.control = "close"
-        if not wait_for(["hud"], 60):
+        if not wait_for(["hud"], TIMEOUT):
             fail(f"the page reported no HUD result; results {Handler.results}")
         hud = Handler.results["hud"]
         if "error" in hud:

@@ -13,11 +13,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from app_visuals_e2e import (  # noqa: E402
-    CAPTURE_STARTED, TIMEOUT, difference, fail, mean_brightness, red_button_centre, screenshot)
+    difference, fail, mean_brightness, poll_screen, screenshot, start_visuals)
 
 MODES = (("image", "5"), ("floor", "6"), ("tunnel", "4"))
 # With the theme's settings the floor is far larger than the view (80 x 60 units per unit of
@@ -52,33 +51,26 @@ def main():
     proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
     names = []
     try:
-        deadline = time.time() + TIMEOUT
-        centre = None
-        while time.time() < deadline and centre is None:
-            time.sleep(1)
-            centre = red_button_centre(screenshot(os.path.join(work, "start.png")))
-        if centre is None:
-            fail("the start screen with its red button never showed")
-        subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
-        while time.time() < deadline:
-            if any(line in open(log_path, errors="replace").read() for line in CAPTURE_STARTED):
-                break
-            time.sleep(0.2)
-        else:
-            fail("pressing Start My Visuals started no capture; log:\n" + open(log_path).read()[-3000:])
-
-        time.sleep(4)
+        start = start_visuals(log_path, os.path.join(work, "start.png"))
+        # The wall is up once the picture has left the start screen.
         names.append("ledwall.png")
-        seen = {"ledWall": [screenshot(os.path.join(work, "ledwall.png"))]}
+        seen = {"ledWall": [poll_screen(os.path.join(work, "ledwall.png"), lambda img: difference(start, img) >= 0.2)]}
+        previous = seen["ledWall"][0]
         for mode, key in MODES:
             subprocess.run(["xdotool", "key", key], check=True)
-            time.sleep(3)  # the picture loads, the history fills
-            seen[mode] = []
-            for i in (1, 2, 3):
-                name = f"{mode}-{i}.png"
-                names.append(name)
-                seen[mode].append(screenshot(os.path.join(work, name)))
-                time.sleep(0.6)
+            # The theme's picture loads and its history fills (slowly on a busy machine):
+            # pictures until one is lit and shows neither the wall nor the theme before.
+            names.append(f"{mode}-1.png")
+            first = poll_screen(os.path.join(work, f"{mode}-1.png"),
+                                lambda img: mean_brightness(img) >= 8 and difference(seen["ledWall"][0], img) >= 0.2
+                                and difference(previous, img) >= 0.2)
+            seen[mode] = [first]
+            # Two more, each once the picture has moved (for the modes that must move).
+            for i in (2, 3):
+                names.append(f"{mode}-{i}.png")
+                seen[mode].append(poll_screen(os.path.join(work, f"{mode}-{i}.png"),
+                                              lambda img: mode not in MUST_MOVE or difference(seen[mode][-1], img) >= 0.01))
+            previous = first
 
         for mode, _ in MODES:
             first = seen[mode][0]
@@ -86,7 +78,7 @@ def main():
             moving = max(difference(a, b) for a, b in zip(seen[mode], seen[mode][1:]))
             from_wall = difference(seen["ledWall"][0], first)
             print(f"{mode}: brightness {brightness:.1f}, changed from the LED wall {from_wall:.3f}, "
-                  f"moving between shots 0.6 s apart {moving:.3f}", flush=True)
+                  f"moving between pictures {moving:.3f}", flush=True)
             if brightness < 8:
                 fail(f'"{mode}" draws (almost) nothing: mean brightness {brightness:.1f}')
             if from_wall < 0.2:
@@ -99,7 +91,7 @@ def main():
             fail("the image and floor modes look the same")
 
         proc.terminate()
-        if proc.wait(timeout=20) != 0:
+        if proc.wait(timeout=60) != 0:
             fail(f"the application exited with {proc.returncode}")
         print("PASS")
         return 0

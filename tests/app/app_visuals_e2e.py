@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-TIMEOUT = 60
+TIMEOUT = 120
 CAPTURE_STARTED = ("Audio capture started successfully", "System audio capture started successfully")
 
 
@@ -43,6 +43,32 @@ def screenshot(path):
         pos = end
     width, height = int(fields[1]), int(fields[2])
     return width, height, out[pos + 1:]
+
+
+def poll_screen(path, good, seconds=60):
+    """Screenshots until `good(image)` or the time is up; the last picture."""
+    end = time.time() + seconds
+    while True:
+        image = screenshot(path)
+        if good(image) or time.time() > end:
+            return image
+        time.sleep(0.3)
+
+
+def start_visuals(app_log, start_path, timeout=TIMEOUT):
+    """Waits for the start screen, presses "Start My Visuals" with the mouse and waits until the
+    native side captures; the start screen's picture."""
+    start_screen = poll_screen(start_path, lambda img: red_button_centre(img) is not None, timeout)
+    centre = red_button_centre(start_screen)
+    if centre is None:
+        fail("the start screen with its red button never showed")
+    subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
+    end = time.time() + timeout
+    while not any(line in open(app_log, errors="replace").read() for line in CAPTURE_STARTED):
+        if time.time() > end:
+            fail("pressing Start My Visuals started no capture; log:\n" + open(app_log, errors="replace").read()[-3000:])
+        time.sleep(0.2)
+    return start_screen
 
 
 def red_button_centre(image):
@@ -149,38 +175,22 @@ def main():
     log = open(log_path, "w")
     proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
-        deadline = time.time() + TIMEOUT
-        start_screen, centre = None, None
-        while time.time() < deadline and centre is None:
-            time.sleep(1)
-            start_screen = screenshot(os.path.join(work, "start.png"))
-            centre = red_button_centre(start_screen)
-        if centre is None:
-            fail("the start screen with its red button never showed")
-        subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
+        start_screen = start_visuals(log_path, os.path.join(work, "start.png"))
 
-        while time.time() < deadline:
-            text = open(log_path, errors="replace").read()
-            if any(line in text for line in CAPTURE_STARTED):
-                break
-            time.sleep(0.2)
-        else:
-            fail("pressing Start My Visuals started no capture; log:\n" + open(log_path).read()[-3000:])
-
-        time.sleep(4)  # the cover fades and the scene settles
-        first = screenshot(os.path.join(work, "wall-1.png"))
-        time.sleep(0.7)
-        second = screenshot(os.path.join(work, "wall-2.png"))
+        # The cover fades and the wall comes up: pictures until one has left the start screen,
+        # then until the wall has moved (a busy machine draws slowly).
+        first = poll_screen(os.path.join(work, "wall-1.png"), lambda img: difference(start_screen, img) >= 0.2)
+        second = poll_screen(os.path.join(work, "wall-2.png"), lambda img: difference(first, img) >= 0.01)
         left_start = difference(start_screen, first)
         moving = difference(first, second)
-        print(f"start screen -> wall: {left_start:.3f} of pixels changed; wall over 0.7 s: {moving:.3f}; "
+        print(f"start screen -> wall: {left_start:.3f} of pixels changed; wall between two pictures: {moving:.3f}; "
               f"brightness {mean_brightness(first):.1f}", flush=True)
         if left_start < 0.2:
             fail("the picture still looks like the start screen")
         if mean_brightness(first) < 2 and mean_brightness(second) < 2:
             fail("the LED wall is blank")
         if moving < 0.01:
-            fail("the LED wall does not react: two screenshots 0.7 s apart are the same")
+            fail("the LED wall does not react: the pictures stay the same")
         orders = [bar_order(first), bar_order(second)]
         print(f"colour bars across the wall: {orders[0]} / {orders[1]}", flush=True)
         if not any(shows_clip_bars(o) for o in orders):
@@ -191,7 +201,7 @@ def main():
                 shutil.copy(os.path.join(work, name), os.path.join(shots, name))
 
         proc.terminate()
-        if proc.wait(timeout=20) != 0:
+        if proc.wait(timeout=60) != 0:
             fail(f"the application exited with {proc.returncode}")
         if "[Shutdown] Cleanup complete, exiting..." not in open(log_path).read():
             fail("no shutdown lines after SIGTERM")

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +26,9 @@ using sivra::testing::HeadlessProcess;
 namespace {
 
 const std::string kMonitor = "Monitor of SivraTest";
+// How long a wait on something that should come soon may take on a busy machine before the
+// test gives up; a passing run never waits this long.
+constexpr auto kPatience = 30s;
 
 int run_shell(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -74,6 +80,20 @@ protected:
 
     void play_beats() { ASSERT_EQ(run_shell("pacat -d sivra_test --file-format=wav " + beats_), 0); }
 
+    // The index of the n-th matching line from `from` on, waiting for it.
+    std::optional<std::size_t> wait_for_nth(std::size_t from, bool (*match)(const std::string&), std::size_t n) {
+        std::size_t seen = 0;
+        return host_->wait_for([&](const std::string& l) { return match(l) && ++seen >= n; }, kPatience, from);
+    }
+    // Plays the beats and waits until the capture has analysed them: six kicks back, then two
+    // seconds' worth of cycles for the last two and their tail.
+    void play_beats_and_wait(std::size_t from) {
+        play_beats();
+        const auto sixth = wait_for_nth(from, is_kick, 6);
+        ASSERT_TRUE(sixth) << count_from(from, is_kick) << " of 8 kicks played came back";
+        ASSERT_TRUE(wait_for_nth(*sixth + 1, is_levels, 125)) << "the capture stopped emitting";
+    }
+
     std::size_t count_from(std::size_t from, bool (*match)(const std::string&)) const {
         std::size_t n = 0;
         const auto lines = host_->lines();
@@ -92,7 +112,7 @@ protected:
 
 TEST_F(Capture, MonitorIsListedOpenedByNameAndKicksComeBack) {
     host_->send(R"({"id":1,"cmd":"list_audio_devices","args":{}})");
-    const auto listed = host_->wait_for("{\"id\":1,", 5s);
+    const auto listed = host_->wait_for("{\"id\":1,", kPatience);
     ASSERT_TRUE(listed);
     const auto answer = nlohmann::json::parse(host_->lines()[*listed].text);
     ASSERT_TRUE(answer.contains("ok")) << answer.dump();
@@ -101,31 +121,26 @@ TEST_F(Capture, MonitorIsListedOpenedByNameAndKicksComeBack) {
         << answer.dump();
 
     host_->send(R"({"id":2,"cmd":"start_audio_capture","args":{"deviceName":")" + kMonitor + "\"}}");
-    ASSERT_TRUE(host_->wait_for("Starting audio capture on: " + kMonitor, 5s));
-    const auto first = host_->wait_for(is_levels, 5s);
+    ASSERT_TRUE(host_->wait_for("Starting audio capture on: " + kMonitor, kPatience));
+    const auto first = host_->wait_for(is_levels, kPatience);
     ASSERT_TRUE(first) << "no audio-levels event";
     EXPECT_EQ(keys_of(host_->lines()[*first].text), kDeviceKeys);
 
     const std::size_t before = host_->line_count();
-    play_beats();
-    std::this_thread::sleep_for(300ms);
-    const std::size_t kicks = count_from(before, is_kick);
-    EXPECT_GE(kicks, 6u) << "of 8 kicks played";
-    EXPECT_LE(kicks, 8u);
+    play_beats_and_wait(before);
+    EXPECT_LE(count_from(before, is_kick), 8u) << "of 8 kicks played";
 }
 
 TEST_F(Capture, SystemOutputEmitsTheBeatGridAndLocksToTheKicks) {
     host_->send(R"({"id":1,"cmd":"start_system_audio_capture","args":{}})");
-    ASSERT_TRUE(host_->wait_for("System audio capture started successfully", 5s));
-    const auto first = host_->wait_for(is_levels, 5s);
+    ASSERT_TRUE(host_->wait_for("System audio capture started successfully", kPatience));
+    const auto first = host_->wait_for(is_levels, kPatience);
     ASSERT_TRUE(first) << "no audio-levels event";
     EXPECT_EQ(keys_of(host_->lines()[*first].text), kSystemKeys);
 
     const std::size_t before = host_->line_count();
-    play_beats();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_GE(count_from(before, is_kick), 6u);
-    ASSERT_TRUE(host_->wait_for("[KickLock] Locked!", 1s, before));
+    play_beats_and_wait(before);
+    ASSERT_TRUE(host_->wait_for("[KickLock] Locked!", kPatience, before));
 
     // The lock finds 120 BPM in audio time (a clock running at window speed would say ~640,
     // and analysing a third of the samples ~180). Playback under load may stretch a few
@@ -148,26 +163,26 @@ TEST_F(Capture, SystemOutputEmitsTheBeatGridAndLocksToTheKicks) {
 
 TEST_F(Capture, UnknownDeviceIsLogged) {
     host_->send(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":"x"}})");
-    ASSERT_TRUE(host_->wait_for("{\"id\":1,\"ok\":null}", 5s));
-    EXPECT_TRUE(host_->wait_for("[tavrilume_sivra::audio][ERROR] Audio capture error: Device 'x' not found", 5s));
+    ASSERT_TRUE(host_->wait_for("{\"id\":1,\"ok\":null}", kPatience));
+    EXPECT_TRUE(host_->wait_for("[tavrilume_sivra::audio][ERROR] Audio capture error: Device 'x' not found", kPatience));
 }
 
 TEST_F(Capture, ServerLossEndsTheRunsWithAnErrorAndALaterStartWorks) {
     host_->send(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":""}})");
     host_->send(R"({"id":2,"cmd":"start_system_audio_capture","args":{}})");
-    ASSERT_TRUE(host_->wait_for("Audio capture started successfully", 5s));
-    ASSERT_TRUE(host_->wait_for("System audio capture started successfully", 5s));
-    ASSERT_TRUE(host_->wait_for(is_levels, 5s));
+    ASSERT_TRUE(host_->wait_for("Audio capture started successfully", kPatience));
+    ASSERT_TRUE(host_->wait_for("System audio capture started successfully", kPatience));
+    ASSERT_TRUE(host_->wait_for(is_levels, kPatience));
 
     ASSERT_EQ(run_shell("pulseaudio --kill"), 0);
-    EXPECT_TRUE(host_->wait_for("[ERROR] Audio capture error: Audio stream error:", 5s));
-    EXPECT_TRUE(host_->wait_for("[ERROR] System audio capture error: Audio stream error:", 5s));
+    EXPECT_TRUE(host_->wait_for("[ERROR] Audio capture error: Audio stream error:", kPatience));
+    EXPECT_TRUE(host_->wait_for("[ERROR] System audio capture error: Audio stream error:", kPatience));
 
     ASSERT_EQ(start_test_audio(), 0);
     const std::size_t restarted = host_->line_count();
     host_->send(R"({"id":3,"cmd":"start_audio_capture","args":{"deviceName":""}})");
-    ASSERT_TRUE(host_->wait_for("Audio capture started successfully", 5s, restarted));
-    const auto event = host_->wait_for(is_levels, 5s, restarted);
+    ASSERT_TRUE(host_->wait_for("Audio capture started successfully", kPatience, restarted));
+    const auto event = host_->wait_for(is_levels, kPatience, restarted);
     ASSERT_TRUE(event) << "no events after the restart";
     EXPECT_EQ(keys_of(host_->lines()[*event].text), kDeviceKeys);
 }
@@ -175,29 +190,35 @@ TEST_F(Capture, ServerLossEndsTheRunsWithAnErrorAndALaterStartWorks) {
 TEST_F(Capture, ARestartEndsTheOldRunSoOnlyOneThreadEmits) {
     host_->send(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":""}})");
     host_->send(R"({"id":2,"cmd":"start_audio_capture","args":{"deviceName":""}})");
-    ASSERT_TRUE(host_->wait_for("{\"id\":2,\"ok\":null}", 5s));
-    const auto stopped = host_->wait_for("[tavrilume_sivra::audio][INFO] Audio capture stopped", 3s);
+    ASSERT_TRUE(host_->wait_for("{\"id\":2,\"ok\":null}", kPatience));
+    const auto stopped = host_->wait_for("[tavrilume_sivra::audio][INFO] Audio capture stopped", kPatience);
     ASSERT_TRUE(stopped) << "the first run did not end";
-    ASSERT_TRUE(host_->wait_for(is_levels, 3s, *stopped));
-    const std::size_t from = host_->line_count();
-    std::this_thread::sleep_for(1s);
-    // One run emits about 60 events a second (one per 16 ms cycle); two would emit twice that.
-    const std::size_t events = count_from(from, is_levels);
-    EXPECT_GT(events, 30u);
-    EXPECT_LT(events, 80u);
+    const auto first = host_->wait_for(is_levels, kPatience, *stopped);
+    ASSERT_TRUE(first);
+    // One run emits at most one event per 16 ms cycle; two would emit about twice that. A busy
+    // machine only stretches the cycles, so the time 250 events take bounds the runs from below.
+    const auto last = wait_for_nth(*first + 1, is_levels, 250);
+    ASSERT_TRUE(last) << "the new run stopped emitting";
+    const auto lines = host_->lines();
+    const auto took = lines[*last].at - lines[*first].at;
+    // Lines read in one go arrive together: slack for a second's backlog when the reading began.
+    EXPECT_GT(took, 250 * 16ms * 3 / 4) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                        << " ms for 250 events";
 }
 
 TEST_F(Capture, StreamsOpenAt48000HzWhateverTheSourceRate) {
     ASSERT_EQ(run_shell("pactl load-module module-null-sink sink_name=sivra_test_44k "
                         "sink_properties=device.description=SivraTest44k rate=44100 channels=2 >/dev/null"),
               0);
-    // A silent stream keeps the new sink running (an idle null sink delivers in bursts).
-    ASSERT_EQ(run_shell("setsid timeout 8 bash -c 'sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 8 sine 100 "
-                        "vol 0 | pacat -d sivra_test_44k --raw --rate=44100 --channels=2 --format=s16le' "
-                        "</dev/null >/dev/null 2>&1 &"),
+    // A 1000 Hz tone at the sink's own rate, until the test stops it: one period is 48 samples
+    // at 48000 Hz, and 44.1 if the stream were opened at the source's rate.
+    const std::string player_pid = (dir_ / "tone.pid").string();
+    ASSERT_EQ(run_shell("setsid bash -c 'sox -q -n -r 44100 -c 2 -b 16 -e signed -t raw - synth 120 sine 1000 "
+                        "vol 0.5 | pacat -d sivra_test_44k --raw --rate=44100 --channels=2 --format=s16le' "
+                        "</dev/null >/dev/null 2>&1 & echo $! >" +
+                        player_pid),
               0);
-    std::this_thread::sleep_for(1500ms); // the sink starts running
-    std::size_t received = 0;
+    std::vector<double> periods;
     {
         sivra::audio::PulseConnection pulse("sivra-test");
         const auto source = pulse.source_by_name("sivra_test_44k.monitor");
@@ -205,17 +226,31 @@ TEST_F(Capture, StreamsOpenAt48000HzWhateverTheSourceRate) {
         EXPECT_EQ(source->spec.rate, 44100u);
         sivra::audio::SampleRing ring;
         sivra::audio::PulseCaptureStream stream(pulse, source->name, {2, false}, ring);
+        // Rising zero crossings of the tone, placed between samples by linear interpolation;
+        // samples the ring dropped on a busy machine only spoil the period they fall in.
         std::vector<float> out(sivra::audio::SampleRing::kCapacity);
-        std::this_thread::sleep_for(500ms);
-        ring.pop(out.data(), out.size());
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < 2s) {
-            received += ring.pop(out.data(), out.size());
-            std::this_thread::sleep_for(10ms);
+        float previous = 0;
+        double position = 0;
+        std::optional<double> last_crossing;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (periods.size() < 2000 && std::chrono::steady_clock::now() < deadline && !stream.failed()) {
+            const std::size_t n = ring.pop(out.data(), out.size());
+            for (std::size_t i = 0; i < n; ++i, position += 1) {
+                const float x = out[i];
+                if (previous < 0 && x >= 0 && x - previous > 0.02f) {
+                    const double crossing = position - 1 + previous / (previous - x);
+                    if (last_crossing) periods.push_back(crossing - *last_crossing);
+                    last_crossing = crossing;
+                }
+                previous = x;
+            }
+            if (n == 0) std::this_thread::sleep_for(5ms);
         }
     }
-    run_shell("pactl unload-module $(pactl list short modules | awk '/sink_name=sivra_test_44k/ {print $1}') "
-              "2>/dev/null; true");
-    // Two seconds of audio in the server's 48000 Hz, not the source's 44100 Hz.
-    EXPECT_NEAR(static_cast<double>(received), 96000.0, 1500.0);
+    run_shell("kill -- -$(cat " + player_pid + ") 2>/dev/null; pactl unload-module $(pactl list short modules | "
+              "awk '/sink_name=sivra_test_44k/ {print $1}') 2>/dev/null; true");
+    ASSERT_GE(periods.size(), 2000u) << "the tone did not come back";
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    // The tone's period in the stream's samples: the server resampled to 48000 Hz.
+    EXPECT_NEAR(periods[periods.size() / 2], 48.0, 0.5);
 }

@@ -64,7 +64,7 @@ TEST(Dispatcher, SyncCommandsRunOnTheCallingThreadAndAsyncOnTheRuntime) {
     Recorder a;
     main::invoke_handler(registry, app, {"a", nlohmann::json{{"name", "x\"y"}}, "main", a.reply()});
     auto f = a.answer.get_future();
-    ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     auto answer = f.get();
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(answer.body, R"("x\"y")");
@@ -90,7 +90,7 @@ TEST(Dispatcher, DeeplyNestedArgumentsAreRefusedWithoutExhaustingTheStack) {
         Recorder r;
         auto f = r.answer.get_future();
         ASSERT_TRUE(main::invoke_handler(registry, app, {name, nlohmann::json::parse(text), "main", r.reply()}));
-        ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready) << name;
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready) << name;
         const auto answer = f.get();
         EXPECT_FALSE(answer.ok) << name;
         EXPECT_EQ(answer.body, "invalid args `name` for command `" + std::string(name) +
@@ -112,7 +112,7 @@ TEST(Dispatcher, ArgumentErrorsAndThrowingBodiesAnswerOnceWithAnError) {
     Recorder missing;
     main::invoke_handler(registry, app, {"needs", {}, "main", missing.reply()});
     auto m = missing.answer.get_future();
-    ASSERT_EQ(m.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(m.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     auto answer = m.get();
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.body, "command needs missing required key width");

@@ -44,7 +44,7 @@ public:
     // Waits until some thread is blocked creating the held client `name`.
     bool wait_until_held(const std::string& name) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] {
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
             auto it = held_.find(name);
             return it != held_.end() && it->second;
         });

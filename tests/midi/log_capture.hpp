@@ -50,7 +50,7 @@ public:
         return std::find(all.begin(), all.end(), message) != all.end();
     }
 
-    bool wait_for(const std::string& message, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool wait_for(const std::string& message, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] {
             return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) {

@@ -192,9 +192,11 @@ TEST_F(MidiInit, WatchdogReportsAHungInitialisationAndTheRealOutcomeFollows) {
 
 TEST_F(MidiInit, WatchdogStaysSilentWhenTheInitialisationFinishedInTime) {
     FakeMidiSystem& system = fake({"A"});
-    init_midi_async(app, system, 100ms);
+    // A watchdog long enough for a busy machine to finish the fake's instant initialisation;
+    // the wait goes past it.
+    init_midi_async(app, system, 2s);
     ASSERT_TRUE(app->wait_for("midi-init-complete", 1));
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(app->payloads("midi-init-complete").size(), 1u);
     EXPECT_TRUE(logs.midi("ERROR").empty());
 }

@@ -110,7 +110,7 @@ protected:
 
 TEST_F(RtMidiInput, PassesOnControlChangesAndNoteOnsOnly) {
     EXPECT_EQ(call("init_midi_async").body, "null");
-    ASSERT_TRUE(app->wait_for("midi-init-complete", 1, 10s));
+    ASSERT_TRUE(app->wait_for("midi-init-complete", 1, 30s));
     const std::string result = app->payloads("midi-init-complete")[0];
     EXPECT_EQ(senders_listed(result), 1);
     if (MidiServer::api() == RtMidi::UNIX_JACK) {
@@ -127,7 +127,7 @@ TEST_F(RtMidiInput, PassesOnControlChangesAndNoteOnsOnly) {
 
     play(kPlayed);
     // The last packet is played last, so once its second message is here every earlier one is too.
-    ASSERT_TRUE(app->wait_for("midi-message", kExpected.size(), 15s)) << ::testing::PrintToString(app->payloads("midi-message"));
+    ASSERT_TRUE(app->wait_for("midi-message", kExpected.size(), 30s)) << ::testing::PrintToString(app->payloads("midi-message"));
     EXPECT_EQ(app->payloads("midi-message"), kExpected);
 
     EXPECT_EQ(call("stop_midi_listener").body, "null");
@@ -138,15 +138,15 @@ TEST_F(RtMidiInput, PassesOnControlChangesAndNoteOnsOnly) {
 TEST_F(RtMidiInput, OverlappingInitialisationsLeaveOneInputPerSource) {
     init_midi_async(app, rtmidi_system());
     init_midi_async(app, rtmidi_system());
-    ASSERT_TRUE(app->wait_for("midi-init-complete", 1, 10s));
-    ASSERT_TRUE(logs.wait_for("[MIDI] Initialization superseded by a newer one or a disconnect; its result is dropped", 10s));
+    ASSERT_TRUE(app->wait_for("midi-init-complete", 1, 30s));
+    ASSERT_TRUE(logs.wait_for("[MIDI] Initialization superseded by a newer one or a disconnect; its result is dropped", 30s));
     const std::string result = app->payloads("midi-init-complete")[0];
     EXPECT_EQ(senders_listed(result), 1);
     EXPECT_EQ(open_input_ports(), static_cast<int>(nlohmann::json::parse(result)["devices"].size()));
     EXPECT_EQ(app->payloads("midi-init-complete").size(), 1u);
 
     play({{0xB0, 0x07, 0x64}, {0xB1, 0x08, 0x10, 0xB1, 0x09, 0x20}});
-    ASSERT_TRUE(app->wait_for("midi-message", 3, 15s));
+    ASSERT_TRUE(app->wait_for("midi-message", 3, 30s));
     std::this_thread::sleep_for(100ms); // room for a duplicate to show up
     EXPECT_EQ(app->payloads("midi-message"), (Strings{kExpected[0], kExpected[2], kExpected[3]}));
 }
@@ -157,7 +157,7 @@ TEST_F(RtMidiInput, WatchdogReportsAnInitialisationStuckInTheMidiSystem) {
     ASSERT_GT(jackd, 0);
     ASSERT_EQ(::kill(jackd, SIGSTOP), 0);
     init_midi_async(app, rtmidi_system(), 300ms);
-    const bool timed_out = app->wait_for("midi-init-complete", 1, 5s);
+    const bool timed_out = app->wait_for("midi-init-complete", 1, 30s);
     ::kill(jackd, SIGCONT);
     ASSERT_TRUE(timed_out);
     EXPECT_EQ(app->payloads("midi-init-complete")[0],
@@ -165,21 +165,21 @@ TEST_F(RtMidiInput, WatchdogReportsAnInitialisationStuckInTheMidiSystem) {
     EXPECT_TRUE(logs.has("[MIDI] CoreMIDI initialization TIMED OUT after 30 seconds", "ERROR"));
 
     // The stuck initialisation goes on once the system answers, and reports its own outcome.
-    ASSERT_TRUE(app->wait_for("midi-init-complete", 2, 20s));
+    ASSERT_TRUE(app->wait_for("midi-init-complete", 2, 60s));
     EXPECT_EQ(senders_listed(app->payloads("midi-init-complete")[1]), 1);
 }
 
 TEST_F(RtMidiInput, HeadlessHostReportsMidiAndClosesTheInputsOnShutdown) {
     test::HeadlessProcess host;
     EXPECT_EQ(host.call("init_midi_async"), nlohmann::json::parse(R"({"id":1,"ok":null})"));
-    ASSERT_TRUE(host.wait_for_text(R"({"event":"midi-init-complete")", 15s));
+    ASSERT_TRUE(host.wait_for_text(R"({"event":"midi-init-complete")", 30s));
     const auto results = host.events("midi-init-complete");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(senders_listed(results[0].dump()), 1);
 
     play(kPlayed);
     const std::string prefix = R"({"event":"midi-message","payload":)";
-    ASSERT_TRUE(host.wait_for([&](const std::string& l) { return l == prefix + kExpected.back() + "}"; }, 5s))
+    ASSERT_TRUE(host.wait_for([&](const std::string& l) { return l == prefix + kExpected.back() + "}"; }, 30s))
         << ::testing::PrintToString(host.lines());
     Strings events; // the payloads exactly as written
     for (const auto& line : host.lines())

@@ -32,18 +32,19 @@ std::optional<std::string> MidiServer::start() {
 
     const std::string name = "sivra-midi-test-" + std::to_string(::getpid());
     ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1); // for this process and the children it starts
-    jackd_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{*jackd, "-n", name, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"});
+    // A client slow on a busy machine gets ten seconds before the server counts it out.
+    jackd_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+        *jackd, "-n", name, "--no-realtime", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "256"});
     if (!jackd_->started()) return "jackd could not be started";
 
     auto system = make_rtmidi_system(MidiBackend::Jack);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         if (!jackd_->running()) return "jackd ended at start";
         if (system->create_client("sivra-test-probe")) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return "jackd did not accept clients within 10 s";
+    return "jackd did not accept clients within 30 s";
 }
 
 void MidiServer::stop() {

@@ -35,7 +35,7 @@ public:
 
     // Waits until at least `count` events named `event` have arrived.
     bool wait_for(const std::string& event, std::size_t count,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] {
             std::size_t n = 0;

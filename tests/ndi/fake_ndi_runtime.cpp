@@ -113,8 +113,10 @@ __attribute__((visibility("default"))) void* NDIlib_send_create(const SendCreate
 
 __attribute__((visibility("default"))) void NDIlib_send_send_video_v2(void* instance, const VideoFrame* f) {
     if (instance != &instance_token) std::abort();
-    if (const char* delay = std::getenv("FAKE_NDI_SEND_DELAY_MS"); delay && *delay)
+    if (const char* delay = std::getenv("FAKE_NDI_SEND_DELAY_MS"); delay && *delay) {
+        log_line("send begins"); // for tests that look at what happens while it takes its time
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+    }
     std::lock_guard lock(record().mutex);
     FakeNdiRecord& r = record();
     r.frames_seen += 1;

@@ -21,6 +21,20 @@ namespace sivra::test {
 using namespace std::chrono_literals;
 
 inline constexpr unsigned short kPort = 9900;
+// How long a wait on something that should come soon may take on a busy machine before the
+// test gives up; a passing run never waits this long.
+inline constexpr auto kPatience = 30s;
+
+// Polls `done` until it holds or `within` passes; whether it held.
+template <class Done>
+bool eventually(Done&& done, std::chrono::milliseconds within = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
 
 struct Fixture {
     explicit Fixture(std::map<std::string, std::string> extra_env = {}) : app(options(std::move(extra_env))) {}
@@ -50,14 +64,8 @@ struct Fixture {
         return out;
     }
     // Waits for a line of the stand-in runtime that contains `text`.
-    bool fake_saw(const std::string& text, std::chrono::milliseconds timeout = 5s) const {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            for (auto& l : fake_lines())
-                if (l.find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+    bool fake_saw(const std::string& text, std::chrono::milliseconds timeout = kPatience) const {
+        return eventually([&] { return fake_count(text) > 0; }, timeout);
     }
     std::size_t fake_count(const std::string& text) const {
         std::size_t n = 0;
@@ -67,7 +75,7 @@ struct Fixture {
     void start_and_wait_ready() {
         auto answer = app.call("start_ndi_server");
         ASSERT_TRUE(answer.contains("ok")) << answer.dump();
-        ASSERT_TRUE(app.wait_for_text("[NDI] NDI sender ready - output visible in OBS/vMix", 5s));
+        ASSERT_TRUE(app.wait_for_text("[NDI] NDI sender ready - output visible in OBS/vMix", kPatience));
     }
 };
 

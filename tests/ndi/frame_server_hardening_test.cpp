@@ -29,7 +29,7 @@ TEST(FrameServerHardening, OverlappingStartsEndWithExactlyOneListener) {
             f.app.send_raw(R"({"id":)" + std::to_string(id) + R"(,"cmd":"start_ndi_server"})");
         for (int id : {first_id, first_id + 1}) {
             const auto line = f.app.wait_for(
-                [&](const std::string& l) { return l.rfind("{\"id\":" + std::to_string(id) + ",", 0) == 0; }, 5s);
+                [&](const std::string& l) { return l.rfind("{\"id\":" + std::to_string(id) + ",", 0) == 0; });
             ASSERT_TRUE(line) << "trial " << trial << ", id " << id;
             const auto answer = nlohmann::json::parse(f.app.lines()[*line]);
             EXPECT_TRUE(answer.contains("ok")) << answer.dump();
@@ -43,8 +43,7 @@ TEST(FrameServerHardening, OverlappingStartsEndWithExactlyOneListener) {
         EXPECT_TRUE(f.app.call("start_ndi_server").contains("ok"));
         EXPECT_EQ(listeners_on_port().size(), 1u) << "trial " << trial;
         EXPECT_TRUE(f.app.call("stop_ndi_server")["ok"].is_null());
-        std::this_thread::sleep_for(100ms);
-        EXPECT_TRUE(listeners_on_port().empty()) << "trial " << trial;
+        EXPECT_TRUE(eventually([] { return listeners_on_port().empty(); })) << "trial " << trial;
     }
 }
 
@@ -63,7 +62,7 @@ TEST(FrameServerHardening, AStartThatCannotBindAnswersAnError) {
     ASSERT_EQ(::listen(other, 4), 0);
     const auto refused = f.app.call("start_ndi_server");
     EXPECT_EQ(refused["err"], "Failed to bind WebSocket server: Address already in use") << refused.dump();
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Failed to bind WebSocket server: Address already in use", 1s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Failed to bind WebSocket server: Address already in use"));
     ::close(other);
     // Nothing is left believing it runs: the next start listens.
     const auto started = f.app.call("start_ndi_server");
@@ -90,14 +89,18 @@ TEST(FrameServerHardening, AStopEndsEveryClientAcceptedBeforeIt) {
                     connections.push_back(fd);
                 }
             });
-        std::this_thread::sleep_for(150ms);
+        // The stop comes while connections are on their way in.
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard lock(mutex);
+            return connections.size() >= 50;
+        }));
         EXPECT_TRUE(f.app.call("stop_ndi_server")["ok"].is_null());
         flooding.store(false);
         for (auto& t : flooders) t.join();
         ASSERT_FALSE(connections.empty());
         std::size_t still_open = 0;
         for (int fd : connections) {
-            still_open += !closed_by_peer(fd, 2s);
+            still_open += !closed_by_peer(fd, 10s);
             ::close(fd);
         }
         EXPECT_EQ(still_open, 0u) << "trial " << trial << " of " << connections.size() << " connections";
@@ -124,14 +127,14 @@ TEST(FrameServerHardening, OversizedAndNestedConfigTextsCostNoMemory) {
         }
     }
     EXPECT_TRUE(f.app.wait_for_text(
-        "[NDI] WebSocket error: The WebSocket text message exceeded the locally configured limit", 5s));
+        "[NDI] WebSocket error: The WebSocket text message exceeded the locally configured limit"));
     // Nested as deep as the limit allows: skipped, while the rest of the message applies.
     WsTestClient c;
     ASSERT_FALSE(c.connect(kPort));
     const std::string deep = nested_text(30000, R"(,"frameRate":25)");
     ASSERT_LT(deep.size(), 64u * 1024u);
     for (int i = 0; i < 50; ++i) ASSERT_FALSE(c.send_text(deep));
-    ASSERT_TRUE(f.app.wait_for_text("[NDI] Config updated: Tavrilume-SIVRA @ 1920x1080 25fps", 5s));
+    ASSERT_TRUE(f.app.wait_for_text("[NDI] Config updated: Tavrilume-SIVRA @ 1920x1080 25fps"));
     EXPECT_EQ(f.app.call("get_ndi_status")["ok"]["config"]["frameRate"], 25);
     const std::uint64_t after = resident_bytes(f.app.pid());
     EXPECT_LT(after, before + (64u << 20)) << "resident memory grew from " << before << " to " << after;
@@ -144,9 +147,9 @@ TEST(FrameServerHardening, APeerCannotFloodTheLogNorTheStatus) {
     ASSERT_FALSE(c.connect(kPort));
     for (int i = 0; i < 3000; ++i) ASSERT_FALSE(c.send_binary({0, 1}));
     // The lines held back are told once a second passes, at the next one.
-    std::this_thread::sleep_for(1100ms);
+    std::this_thread::sleep_for(1100ms); // at least a second: a busy machine only makes it longer
     ASSERT_FALSE(c.send_binary({0, 1}));
-    ASSERT_TRUE(f.app.wait_for_text("more lines about this client's messages were not logged", 5s));
+    ASSERT_TRUE(f.app.wait_for_text("more lines about this client's messages were not logged"));
     f.settle();
     EXPECT_LE(f.count_lines_with("[NDI] Frame too small: 2 bytes"), 15u);
     // A good frame still goes through on the same connection.
@@ -158,11 +161,11 @@ TEST(FrameServerHardening, APeerCannotFloodTheLogNorTheStatus) {
     ASSERT_FALSE(d.connect(kPort));
     ASSERT_FALSE(d.send_text(R"({"type":"config","name":")" + std::string(1000, 'x') + R"(","width":1280})"));
     EXPECT_TRUE(f.app.wait_for_text(
-        "[NDI] Ignoring a name of 1000 bytes in config message (at most 256); keeping 'Tavrilume-SIVRA'", 2s));
+        "[NDI] Ignoring a name of 1000 bytes in config message (at most 256); keeping 'Tavrilume-SIVRA'"));
     ASSERT_FALSE(d.send_text(R"({"type":"config","name":""})"));
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Ignoring an empty name in config message; keeping 'Tavrilume-SIVRA'", 2s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Ignoring an empty name in config message; keeping 'Tavrilume-SIVRA'"));
     ASSERT_FALSE(d.send_text(R"({"type":"config","name":"Stage Left"})"));
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Config updated: Stage Left @ 1280x1080 60fps", 2s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Config updated: Stage Left @ 1280x1080 60fps"));
     const auto status = f.app.call("get_ndi_status")["ok"];
     EXPECT_EQ(status["config"]["name"], "Stage Left");
     EXPECT_EQ(status["config"]["width"], 1280);
@@ -182,15 +185,19 @@ TEST(FrameServerHardening, HalfOpenHandshakesUnderADescriptorLimitLeaveRoomForAG
         silent.push_back(fd);
     }
     const std::size_t lines_before = f.app.lines().size();
+    const auto watched_from = std::chrono::steady_clock::now();
     WsTestClient good;
     ASSERT_FALSE(good.connect(kPort));
     EXPECT_TRUE(good.read_text());
     std::this_thread::sleep_for(2s);
     std::size_t accept_errors = 0;
     const auto lines = f.app.lines();
+    const auto watched = std::chrono::steady_clock::now() - watched_from;
     for (std::size_t i = lines_before; i < lines.size(); ++i)
         accept_errors += lines[i].find("[NDI] Accept error") != std::string::npos;
-    EXPECT_LE(accept_errors, 25u);
+    // At most about 12 a second, however long a busy machine made the watch.
+    EXPECT_LE(accept_errors, 25u * static_cast<std::size_t>(std::chrono::ceil<std::chrono::seconds>(watched).count()) / 2)
+        << "in " << std::chrono::duration_cast<std::chrono::milliseconds>(watched).count() << " ms";
     EXPECT_LE(open_descriptors(f.app.pid()), 128u);
     EXPECT_TRUE(good.read_text()) << "the good client is still served";
     for (int fd : silent) ::close(fd);

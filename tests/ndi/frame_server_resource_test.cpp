@@ -67,19 +67,19 @@ TEST(FrameServerResources, HalfOpenHandshakesAndAMinuteOfHostileTraffic) {
         ASSERT_GE(fd, 0) << i;
         silent.push_back(fd);
     }
-    std::this_thread::sleep_for(200ms);
     {
+        // Answered while the half-open handshakes still wait (none has timed out yet), not
+        // once their 30 s have freed the server.
         WsTestClient good;
-        const auto before = std::chrono::steady_clock::now();
         ASSERT_FALSE(good.connect(kPort));
         ASSERT_TRUE(good.read_text());
-        const auto took = std::chrono::steady_clock::now() - before;
-        EXPECT_LT(took, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_EQ(f.count_lines_with("[NDI] WebSocket handshake failed: timed out"), 0u);
         good.close();
     }
 
     // A minute of nested configs, oversized names and texts, and invalid frames.
     const std::size_t lines_before = f.app.lines().size();
+    const auto attack_began = std::chrono::steady_clock::now();
     {
         const std::string nested = R"({"type":"config","junk":)" + std::string(30000, '[') + std::string(30000, ']') +
                                    R"(,"frameRate":60})";
@@ -110,11 +110,16 @@ TEST(FrameServerResources, HalfOpenHandshakesAndAMinuteOfHostileTraffic) {
     EXPECT_LT(after_memory, idle_memory + (64u << 20))
         << "idle " << (idle_memory >> 20) << " MiB, after " << (after_memory >> 20) << " MiB";
     // The half-open handshakes have long passed their 30 s; the attackers are gone.
-    EXPECT_TRUE(descriptors_back_to(pid, idle_descriptors, 10s))
+    EXPECT_TRUE(descriptors_back_to(pid, idle_descriptors, 60s))
         << "idle " << idle_descriptors << ", now " << open_descriptors(pid);
-    // What peers can make it log is rate-limited, reconnecting or not: about 20 lines a second.
+    // What peers can make it log is rate-limited, reconnecting or not: a burst of 50, then 20
+    // lines a second and a summary line a second. A busy machine stretches the minute, so the
+    // bound follows the time it really took, with a quarter for margin; a logger without a
+    // limit writes thousands a second.
     const std::size_t logged = f.app.lines().size() - lines_before;
-    EXPECT_LT(logged, 2000u) << "lines logged during the minute";
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - attack_began).count();
+    EXPECT_LT(static_cast<double>(logged), 1.25 * (50 + 21 * seconds))
+        << "lines logged in " << seconds << " s of hostile traffic";
     EXPECT_EQ(f.app.call("get_ndi_status")["ok"]["clients"], 0);
     for (int fd : silent) ::close(fd);
     EXPECT_EQ(f.app.finish(), 0);

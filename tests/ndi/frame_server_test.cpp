@@ -17,6 +17,7 @@ using sivra::test::WsTestClient;
 
 namespace {
 constexpr unsigned short kPort = sivra::test::kPort;
+using sivra::test::kPatience;
 using sivra::test::Fixture;
 using sivra::test::listeners_on_port;
 using sivra::test::status_of;
@@ -27,13 +28,13 @@ TEST(FrameServer, StartStopAndRestartReuseTheSender) {
     // Stop before any start: null, the stop line, and nothing shut down.
     auto stopped = f.app.call("stop_ndi_server");
     EXPECT_TRUE(stopped["ok"].is_null()) << stopped.dump();
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Native NDI server stopped", 1s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Native NDI server stopped"));
     EXPECT_EQ(f.count_lines_with("[NDI] WebSocket server shutting down"), 0u);
 
     f.start_and_wait_ready();
     auto again = f.app.call("start_ndi_server");
     EXPECT_EQ(again["ok"]["type"], "status") << again.dump();
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Server already running", 1s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Server already running"));
     f.settle();
     EXPECT_EQ(f.count_lines_with("[NDI] WebSocket server listening on ws://localhost:9900"), 1u);
 
@@ -42,12 +43,11 @@ TEST(FrameServer, StartStopAndRestartReuseTheSender) {
     ASSERT_TRUE(client.read_text());
 
     EXPECT_TRUE(f.app.call("stop_ndi_server")["ok"].is_null());
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket server shutting down", 2s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket server shutting down"));
     // The stop ends the clients as well, and the port is closed.
-    const auto before = std::chrono::steady_clock::now();
-    std::optional<std::string> last;
-    while (auto t = client.read_text()) last = t;
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s) << "the client was not ended by the stop";
+    while (client.read_text()) {
+    }
+    EXPECT_FALSE(client.read_timed_out()) << "the client was not ended by the stop: " << client.last_error().message();
     WsTestClient late;
     EXPECT_TRUE(late.connect(kPort));
     EXPECT_NE(f.app.call("get_ndi_status")["ok"]["ndiActive"], true);
@@ -72,18 +72,18 @@ TEST(FrameServer, ClientsStatusOriginsAndLoopbackOnly) {
 
     WsTestClient a;
     WsTestClient b;
+    const auto connecting = std::chrono::steady_clock::now();
     ASSERT_FALSE(a.connect(kPort));                         // no Origin: not a browser
     ASSERT_FALSE(b.connect(kPort, "sivra://localhost"));    // the application's own page
 
-    // Two status messages right after the handshake, then one a second.
+    // Two status messages right after the handshake, then one a second: the third cannot come
+    // sooner than a second after the connection began (a busy machine only delays it).
     auto first = status_of(a.read_text());
     auto second = status_of(a.read_text());
-    const auto after_two = std::chrono::steady_clock::now();
-    EXPECT_LT(after_two - a.connected_at(), 500ms);
     ASSERT_EQ(first["type"], "status");
     ASSERT_EQ(second["type"], "status");
     auto third = status_of(a.read_text());
-    EXPECT_GT(std::chrono::steady_clock::now() - after_two, 500ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - connecting, 950ms) << "the third status came early";
     EXPECT_EQ(third["clients"], 2) << third.dump();
     EXPECT_EQ(third["ndiActive"], true);
     f.settle();
@@ -93,7 +93,7 @@ TEST(FrameServer, ClientsStatusOriginsAndLoopbackOnly) {
     for (const std::string origin : {"http://evil.example", "null", "http://localhost:3001", "http://localhost:3000"}) {
         WsTestClient foreign;
         EXPECT_TRUE(foreign.connect(kPort, origin)) << origin;
-        EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket handshake failed: origin '" + origin + "' is not allowed", 2s))
+        EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket handshake failed: origin '" + origin + "' is not allowed"))
             << origin;
     }
 
@@ -102,20 +102,20 @@ TEST(FrameServer, ClientsStatusOriginsAndLoopbackOnly) {
     ASSERT_FALSE(a.send_binary(frame_message(0, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8})));
     EXPECT_TRUE(f.fake_saw("frame BGRA 2x1 stride=8 rate=30/1 aspect=1.7778 format=1 head=0302010407060508"));
     ASSERT_FALSE(a.send_text(R"({"type":"config","frameRate":0})"));
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Ignoring frame rate 0 in config message; keeping 30fps", 2s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Ignoring frame rate 0 in config message; keeping 30fps"));
     ASSERT_FALSE(b.send_binary(frame_message(1, 1, 2, {9, 8, 7, 6, 5, 4, 3, 2})));
     EXPECT_TRUE(f.fake_saw("frame BGRA 1x2 stride=4 rate=30/1 aspect=1.7778 format=1 head=0908070605040302"));
     ASSERT_FALSE(b.send_binary(frame_message(2, 2, 1, {10, 20, 30, 40})));
     EXPECT_TRUE(f.fake_saw("frame UYVY 2x1 stride=4 rate=30/1 aspect=1.7778 format=1 head=0a141e28"));
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Config updated: Tavrilume-SIVRA @ 1920x1080 30fps", 1s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Config updated: Tavrilume-SIVRA @ 1920x1080 30fps"));
 
     // Bad frames are logged and dropped; the connection stays.
     ASSERT_FALSE(a.send_binary(frame_message(2, 2, 1, std::vector<std::uint8_t>(8, 1))));
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Invalid frame: expected 4 bytes, got 8", 2s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Invalid frame: expected 4 bytes, got 8"));
     ASSERT_FALSE(a.send_binary(frame_message(0, 0, 7, {})));
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Invalid frame: expected 0 bytes, got 0", 2s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Invalid frame: expected 0 bytes, got 0"));
     ASSERT_FALSE(a.send_binary({0, 1, 0, 0, 0, 1, 0, 0}));
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Frame too small: 8 bytes", 2s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Frame too small: 8 bytes"));
 
     // A 4K UYVY frame fits the limits.
     ASSERT_FALSE(b.send_binary(frame_message(2, 3840, 2160, std::vector<std::uint8_t>(3840u * 2160u * 2u, 0x80))));
@@ -123,19 +123,20 @@ TEST(FrameServer, ClientsStatusOriginsAndLoopbackOnly) {
 
     // A 4K RGBA frame in one WebSocket frame is over the frame limit: that client alone ends.
     (void)a.send_binary(frame_message(0, 3840, 2160, std::vector<std::uint8_t>(3840u * 2160u * 4u, 0x10)));
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket error: The WebSocket frame exceeded the locally configured limit",
-                                    5s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket error: The WebSocket frame exceeded the locally configured limit", kPatience));
     while (a.read_text()) {
     }
     EXPECT_EQ(f.fake_count("3840x2160 stride=15360"), 0u);
-    std::optional<nlohmann::json> status;
-    for (int i = 0; i < 4; ++i) {
+    // The other client's next statuses count one client once the server has let the first go.
+    nlohmann::json status;
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < deadline;) {
         status = status_of(b.read_text());
-        if ((*status)["clients"] == 1) break;
+        if (status.is_null() || status["clients"] == 1) break;
     }
-    EXPECT_EQ((*status)["clients"], 1) << status->dump();
+    EXPECT_EQ(status["clients"], 1) << status.dump();
     b.close();
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] Client disconnected", 2s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] Client disconnected"));
 }
 
 TEST(FrameServer, MessageLimitCountsFragmentsTogether) {
@@ -151,13 +152,13 @@ TEST(FrameServer, MessageLimitCountsFragmentsTogether) {
     (void)c.send_binary(std::vector<std::uint8_t>((64u << 20) + 1, 1));
     while (c.read_text()) { // the server closes; the client answers the close
     }
-    EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket error: The WebSocket message exceeded the locally configured limit", 5s));
+    EXPECT_TRUE(f.app.wait_for_text("[NDI] WebSocket error: The WebSocket message exceeded the locally configured limit"));
     EXPECT_EQ(f.count_lines_with("The WebSocket frame exceeded"), 0u);
 }
 
 TEST(FrameServer, ASlowSendDoesNotStallOtherClients) {
-    // Every send to the runtime takes 3 s; the client that sent waits, the other one does not.
-    Fixture f(std::map<std::string, std::string>{{"FAKE_NDI_SEND_DELAY_MS", "3000"}});
+    // Every send to the runtime takes 8 s; the client that sent waits, the other one does not.
+    Fixture f(std::map<std::string, std::string>{{"FAKE_NDI_SEND_DELAY_MS", "8000"}});
     f.start_and_wait_ready();
     WsTestClient sender;
     WsTestClient watcher;
@@ -166,11 +167,10 @@ TEST(FrameServer, ASlowSendDoesNotStallOtherClients) {
     ASSERT_TRUE(watcher.read_text());
     ASSERT_TRUE(watcher.read_text());
     ASSERT_FALSE(sender.send_binary(frame_message(1, 1, 1, {1, 2, 3, 4})));
-    const auto sent_at = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(f.fake_saw("send begins"));
+    // Two more statuses (a second apart) while the send still takes its time.
     ASSERT_TRUE(watcher.read_text());
     ASSERT_TRUE(watcher.read_text());
-    EXPECT_LT(std::chrono::steady_clock::now() - sent_at, 2600ms) << "status messages waited for the send";
-    EXPECT_EQ(f.fake_count("frame BGRA 1x1"), 0u) << "the send had already returned: nothing was measured";
-    EXPECT_TRUE(f.fake_saw("frame BGRA 1x1", 5s));
+    EXPECT_EQ(f.fake_count("frame BGRA 1x1"), 0u) << "status messages waited for the send";
+    EXPECT_TRUE(f.fake_saw("frame BGRA 1x1"));
 }

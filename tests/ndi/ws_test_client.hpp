@@ -25,7 +25,7 @@ public:
         boost::asio::ip::tcp::endpoint ep(boost::asio::ip::make_address_v4("127.0.0.1"), port);
         ws_.next_layer().connect(ep, ec);
         if (ec) return ec;
-        set_receive_timeout(std::chrono::seconds(5));
+        set_receive_timeout(std::chrono::seconds(20)); // generous: a busy machine is slow to answer
         ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& req) {
             if (origin) req.set(boost::beast::http::field::origin, *origin);
         }));
@@ -84,6 +84,10 @@ public:
 
     std::chrono::steady_clock::time_point connected_at() const { return connected_at_; }
     boost::system::error_code last_error() const { return last_error_; }
+    // Whether the last read ended because nothing came in time (rather than the connection ending).
+    bool read_timed_out() const {
+        return last_error_ == boost::asio::error::would_block || last_error_ == boost::asio::error::timed_out;
+    }
 
 private:
     boost::asio::io_context io_;

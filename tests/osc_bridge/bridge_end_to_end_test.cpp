@@ -26,6 +26,9 @@ using testing::WsTestClient;
 using Datagram = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kPort = 9998;
+// How long a wait on something that should come soon may take on a busy machine before the
+// test gives up; a passing run never waits this long.
+constexpr auto kPatience = 30s;
 const std::string kStarted = R"("ok":"OSC Bridge started on port 9998")";
 const std::string kListening = "[OSC Bridge] WebSocket server listening on port 9998";
 
@@ -59,18 +62,18 @@ class BridgeEndToEnd : public ::testing::Test {
 protected:
     void start_and_wait() {
         ASSERT_NE(host.call(next_id++, "start_osc_bridge").find(kStarted), std::string::npos);
-        ASSERT_TRUE(host.wait_for(kListening, 5s));
+        ASSERT_TRUE(host.wait_for(kListening, kPatience));
     }
     void connect(WsTestClient& client) {
         ASSERT_FALSE(client.connect(kPort)) << "handshake failed";
-        ASSERT_TRUE(host.wait_for("[OSC Bridge] Client connected from 127.0.0.1:", 2s));
+        ASSERT_TRUE(host.wait_for("[OSC Bridge] Client connected from 127.0.0.1:", kPatience));
     }
     // Sends a config aimed at the receiver and waits until the bridge has taken it.
     void aim(WsTestClient& client, const UdpTestReceiver& receiver) {
         const std::size_t from = host.line_count();
         client.send_text(config_for(receiver));
         ASSERT_TRUE(host.wait_for("[OSC Bridge] UDP socket bound, target: 127.0.0.1:" + std::to_string(receiver.port()),
-                                  2s, from));
+                                  kPatience, from));
     }
     void TearDown() override { EXPECT_EQ(host.finish(), 0); }
 
@@ -81,11 +84,11 @@ protected:
 TEST_F(BridgeEndToEnd, OverlappingStartsLaunchOneServerListeningOnLoopbackOnly) {
     host.send_line(R"({"id":1,"cmd":"start_osc_bridge"})");
     host.send_line(R"({"id":2,"cmd":"start_osc_bridge"})");
-    ASSERT_TRUE(host.wait_for(R"({"id":1,)", 5s));
-    ASSERT_TRUE(host.wait_for(R"({"id":2,)", 5s));
+    ASSERT_TRUE(host.wait_for(R"({"id":1,)", kPatience));
+    ASSERT_TRUE(host.wait_for(R"({"id":2,)", kPatience));
     EXPECT_EQ(host.count(kStarted), 1u);
     EXPECT_EQ(host.count(R"("ok":"OSC Bridge already running")"), 1u);
-    ASSERT_TRUE(host.wait_for(kListening, 5s));
+    ASSERT_TRUE(host.wait_for(kListening, kPatience));
     EXPECT_NE(host.call(3, "is_osc_bridge_running").find(R"("ok":true)"), std::string::npos);
 
     EXPECT_EQ(listeners("/proc/net/tcp", kPort), std::vector<std::string>{"0100007F:270E"});
@@ -104,13 +107,13 @@ TEST_F(BridgeEndToEnd, EnergyBecomesByteExactDatagramsAndARefusedConfigChangesNo
     // Refused whole: neither the host nor the cues move.
     client.send_text(R"({"type":"config","oscIp":"127.0.0.2","oscPort":70000})");
     client.send_text(R"({"type":"config","oscIp":"127.0.0.3","cueMid":{"address":"/x","argument":2.5}})");
-    ASSERT_TRUE(host.wait_for("[OSC Bridge] Parse error: `argument` must be an integer, got 2.5", 2s));
+    ASSERT_TRUE(host.wait_for("[OSC Bridge] Parse error: `argument` must be an integer, got 2.5", kPatience));
     EXPECT_EQ(host.count("[OSC Bridge] Parse error: `oscPort` out of range"), 1u);
     EXPECT_EQ(host.count("[OSC Bridge] Config update received"), 1u);
 
     std::this_thread::sleep_for(600ms); // past the zone change spacing of the run's start
     client.send_text(kEnergy50);
-    const auto got = receiver.receive_through("/live/1/variance", 2s);
+    const auto got = receiver.receive_through("/live/1/variance", kPatience);
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0], bytes("/cue/mid\0\0\0\0,i\0\0\0\0\0\x07"sv)); // zone Mid with the configured cue
     EXPECT_EQ(got[1], bytes("/live/1/energy\0\0,f\0\0\x3f\0\0\0"sv));
@@ -126,7 +129,9 @@ TEST_F(BridgeEndToEnd, EnergyBecomesByteExactDatagramsAndARefusedConfigChangesNo
     client.send_binary(kEnergy50);
     EXPECT_FALSE(receiver.receive(200ms).has_value());
     client.ping("are you there");
-    EXPECT_EQ(client.read_for(300ms), boost::asio::error::timed_out);
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         !client.last_pong && std::chrono::steady_clock::now() < deadline;)
+        EXPECT_EQ(client.read_for(100ms), boost::asio::error::timed_out) << "a message came with the pong";
     EXPECT_EQ(client.last_pong, "are you there");
 }
 
@@ -138,7 +143,8 @@ TEST_F(BridgeEndToEnd, ANamedTargetIsLookedUpForIPv4AndUsed) {
     client.send_text(R"({"type":"config","oscIp":"localhost","oscPort":)" + std::to_string(receiver.port()) + "}");
     // The look-up runs beside the messages; until it answers, datagrams are dropped.
     bool arrived = false;
-    for (int i = 0; i < 40 && !arrived; ++i) {
+    for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
+         !arrived && std::chrono::steady_clock::now() < deadline;) {
         client.send_text(kEnergy50);
         arrived = !receiver.receive_through("/live/1/variance", 50ms).empty();
     }
@@ -166,8 +172,7 @@ TEST_F(BridgeEndToEnd, ForeignOriginsAreRefusedAndTheApplicationsOwnAccepted) {
         EXPECT_TRUE(client.connect(kPort, std::string(foreign), &status)) << foreign;
         EXPECT_EQ(status, 403u) << foreign;
         EXPECT_TRUE(host.wait_for(std::string("[OSC Bridge] WebSocket handshake failed: origin ") + foreign +
-                                      " is not allowed",
-                                  2s));
+                                      " is not allowed", kPatience));
     }
     for (const char* own : {"sivra://localhost"}) {
         WsTestClient client;
@@ -187,12 +192,12 @@ TEST_F(BridgeEndToEnd, TextMessagesAreCappedAt64KiB) {
     padded.insert(padded.size() - 1, R"(,"pad":")" + std::string(65536 - padded.size() - 9, 'x') + "\"");
     ASSERT_EQ(padded.size(), 65536u);
     client.send_text(padded);
-    EXPECT_FALSE(receiver.receive_through("/live/1/variance", 2s).empty());
+    EXPECT_FALSE(receiver.receive_through("/live/1/variance", kPatience).empty());
 
     client.send_text(padded + " ");
-    EXPECT_EQ(client.read_for(2s), boost::beast::websocket::error::closed);
+    EXPECT_EQ(client.read_for(kPatience), boost::beast::websocket::error::closed);
     EXPECT_EQ(client.close_reason().code, boost::beast::websocket::close_code::too_big);
-    EXPECT_TRUE(host.wait_for("[OSC Bridge] WebSocket error:", 2s));
+    EXPECT_TRUE(host.wait_for("[OSC Bridge] WebSocket error:", kPatience));
 }
 
 TEST_F(BridgeEndToEnd, StopThenStartServesAgainAndKeepsTheBlackoutBelief) {
@@ -203,10 +208,10 @@ TEST_F(BridgeEndToEnd, StopThenStartServesAgainAndKeepsTheBlackoutBelief) {
         connect(client);
         aim(client, receiver);
         client.close(); // a Close message: the lights go dark
-        const auto dark = receiver.receive(2s);
+        const auto dark = receiver.receive(kPatience);
         ASSERT_TRUE(dark.has_value());
         EXPECT_EQ(*dark, bytes("/triggers/blackout/toggle\0\0\0,i\0\0\0\0\0\x01"sv));
-        ASSERT_TRUE(host.wait_for("[OSC Bridge] Client disconnected - blackout", 2s));
+        ASSERT_TRUE(host.wait_for("[OSC Bridge] Client disconnected - blackout", kPatience));
     }
 
     EXPECT_NE(host.call(next_id++, "stop_osc_bridge").find(R"("ok":"OSC Bridge stop requested")"), std::string::npos);
@@ -214,8 +219,8 @@ TEST_F(BridgeEndToEnd, StopThenStartServesAgainAndKeepsTheBlackoutBelief) {
     // At once, while the old server may still hold the port for up to 100 ms.
     const std::size_t from = host.line_count();
     ASSERT_NE(host.call(next_id++, "start_osc_bridge").find(kStarted), std::string::npos);
-    ASSERT_TRUE(host.wait_for(kListening, 5s, from));
-    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", 2s)); // the old run's server
+    ASSERT_TRUE(host.wait_for(kListening, kPatience, from));
+    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", kPatience)); // the old run's server
     EXPECT_NE(host.call(next_id++, "is_osc_bridge_running").find(R"("ok":true)"), std::string::npos);
 
     // The new run knows the controller is dark and turns the lights on with the first sound.
@@ -223,10 +228,10 @@ TEST_F(BridgeEndToEnd, StopThenStartServesAgainAndKeepsTheBlackoutBelief) {
     connect(client);
     aim(client, receiver);
     client.send_text(kEnergy50);
-    const auto first = receiver.receive(2s);
+    const auto first = receiver.receive(kPatience);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, bytes("/triggers/blackout/toggle\0\0\0,i\0\0\0\0\0\x01"sv));
-    EXPECT_TRUE(host.wait_for("[OSC Bridge] Lights ON", 2s));
+    EXPECT_TRUE(host.wait_for("[OSC Bridge] Lights ON", kPatience));
 }
 
 TEST_F(BridgeEndToEnd, AfterAStopConnectedClientsAreStillServedButNoNewOneIsAccepted) {
@@ -236,10 +241,10 @@ TEST_F(BridgeEndToEnd, AfterAStopConnectedClientsAreStillServedButNoNewOneIsAcce
     connect(client);
     aim(client, receiver);
     host.call(next_id++, "stop_osc_bridge");
-    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", 2s));
+    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", kPatience));
 
     client.send_text(kEnergy50);
-    EXPECT_FALSE(receiver.receive_through("/live/1/variance", 2s).empty());
+    EXPECT_FALSE(receiver.receive_through("/live/1/variance", kPatience).empty());
     WsTestClient late;
     EXPECT_EQ(late.connect(kPort), boost::asio::error::connection_refused);
 }
@@ -273,8 +278,8 @@ TEST_F(BridgeEndToEnd, APortHeldElsewhereEndsTheRunAndClearsTheFlag) {
     PortHolder holder;
     ASSERT_TRUE(holder.held());
     EXPECT_NE(host.call(next_id++, "start_osc_bridge").find(kStarted), std::string::npos);
-    ASSERT_TRUE(host.wait_for("[OSC Bridge] Error: Failed to bind port 9998: ", 5s));
-    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", 2s));
+    ASSERT_TRUE(host.wait_for("[OSC Bridge] Error: Failed to bind port 9998: ", kPatience));
+    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", kPatience));
     EXPECT_NE(host.call(next_id++, "is_osc_bridge_running").find(R"("ok":false)"), std::string::npos);
     holder.release();
     start_and_wait(); // the flag is free for a new run
@@ -286,9 +291,9 @@ TEST_F(BridgeEndToEnd, ARunThatFailsToBindLeavesANewerRunAlone) {
     host.call(next_id++, "start_osc_bridge"); // waits for the port
     host.call(next_id++, "stop_osc_bridge");
     ASSERT_NE(host.call(next_id++, "start_osc_bridge").find(kStarted), std::string::npos);
-    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", 2s)); // the first run gives up
+    ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", kPatience)); // the first run gives up
     holder.release();
-    ASSERT_TRUE(host.wait_for(kListening, 2s)); // the second run binds once the port is free
+    ASSERT_TRUE(host.wait_for(kListening, kPatience)); // the second run binds once the port is free
     EXPECT_NE(host.call(next_id++, "is_osc_bridge_running").find(R"("ok":true)"), std::string::npos);
     EXPECT_EQ(host.count("[OSC Bridge] Stopped"), 1u);
 }

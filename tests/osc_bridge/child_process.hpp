@@ -23,7 +23,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // sivra-headless: sends {"id":id,"cmd":cmd} and waits for its answer line.
-    std::string call(int id, const std::string& cmd, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::string call(int id, const std::string& cmd, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     void send_line(const std::string& line);
 
     // The first line from `from` on that contains `fragment`; its index is stored in `at`.
@@ -34,7 +34,7 @@ public:
     std::vector<std::string> lines() const;
 
     // Closes stdin (the host then runs its close sequence) and waits for the exit code.
-    int finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    int finish(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 private:
     void read_loop();

@@ -81,7 +81,7 @@ namespace {
 
 // The status lines ("SigBlk:", "SigIgn:") of our child running `program`, waiting for it to appear.
 std::map<std::string, std::string> child_status(const std::string& program) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (int attempt = 0; attempt < 3000; ++attempt) { // up to 30 s on a busy machine
         for (const auto& entry : fs::directory_iterator("/proc")) {
             std::ifstream in(entry.path() / "status");
             std::map<std::string, std::string> fields;
@@ -114,7 +114,7 @@ TEST(ShellOpen, LaunchesWithAnArgumentListAndClearSignals) {
 
     const std::string tricky = "https://example.com/;touch " + (dir / "pwned").string() + ";$(id)";
     ASSERT_FALSE(shell::launch_detached({opener.string(), tricky}).has_value());
-    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(out);
     std::string count, arg;
     std::getline(in, count);
@@ -144,7 +144,7 @@ TEST(ShellOpen, OpenerInheritsNoSocketOfOurs) {
     const auto error = shell::launch_detached({opener.string()});
     ::close(sock);
     ASSERT_FALSE(error.has_value()) << *error;
-    for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(out);
     const std::string fds((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(fds.empty());

@@ -32,19 +32,19 @@ public:
 
     // Sends a command and waits for its answer line ({"id":N,"ok":..} or {"id":N,"err":..}).
     nlohmann::json call(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object(),
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
     void send_raw(const std::string& line);
 
     // Waits for a printed line (from `from` on) that satisfies `pred`; returns its index.
     std::optional<std::size_t> wait_for(const std::function<bool(const std::string&)>& pred,
-                                        std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                        std::chrono::milliseconds timeout = std::chrono::seconds(30),
                                         std::size_t from = 0);
     std::optional<std::size_t> wait_for_text(const std::string& text,
-                                             std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(30),
                                              std::size_t from = 0);
 
     // Closes standard input and waits for the exit status (-1 on timeout).
-    int finish(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    int finish(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     std::vector<std::string> lines() const;
     // Log lines only, without their date/time prefix: "[target][LEVEL] message".

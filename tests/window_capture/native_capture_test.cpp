@@ -65,7 +65,7 @@ TEST_F(NativeCapture, TestWindowArrivesScaledAsOpaqueBgra) {
                         {{"config", {{"width", 40}, {"height", 20}, {"frameRate", 30}, {"windowTitle", "Capture Probe"}}}});
     ASSERT_TRUE(started.ok) << started.body;
     EXPECT_EQ(status_of(started)["running"], true);
-    ASSERT_TRUE(wait_until([] { return frames_at_fake() >= 3; }, 5s)) << "no frames reached the runtime";
+    ASSERT_TRUE(wait_until([] { return frames_at_fake() >= 3; }, 30s)) << "no frames reached the runtime";
 
     auto again = call("start_native_capture_cmd");
     EXPECT_FALSE(again.ok);
@@ -73,7 +73,7 @@ TEST_F(NativeCapture, TestWindowArrivesScaledAsOpaqueBgra) {
 
     auto stopped = call("stop_native_capture_cmd");
     EXPECT_EQ(status_of(stopped)["running"], false);
-    EXPECT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Native capture stopped") == 1; }, 3s));
+    EXPECT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Native capture stopped") == 1; }, 30s));
     EXPECT_GE(status_of(call("get_native_capture_status"))["frameCount"].get<int>(), 3);
 
     EXPECT_EQ(log_.count("[WindowCapture] Starting native capture @ 40x20 30fps"), 1u);
@@ -112,21 +112,21 @@ TEST_F(NativeCapture, AnOldRunEndingLateLeavesTheNewRunsFlag) {
     call("stop_native_capture_cmd");
     auto second = call("start_native_capture_cmd", {{"config", {16, 16, 1, nullptr}}});
     ASSERT_TRUE(second.ok) << second.body;
-    ASSERT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Native capture stopped") == 1; }, 3s));
+    ASSERT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Native capture stopped") == 1; }, 30s));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(status_of(call("get_native_capture_status"))["running"], true) << "the old run cleared the new flag";
     call("stop_native_capture_cmd");
-    EXPECT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Native capture stopped") == 2; }, 3s));
+    EXPECT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Native capture stopped") == 2; }, 30s));
     EXPECT_EQ(status_of(call("get_native_capture_status"))["running"], false);
 }
 
 TEST_F(NativeCapture, NoMatchingWindowEndsTheRunWithTheList) {
     test::TestWindow window("Probe Other", 32, 32);
     ASSERT_TRUE(call("start_native_capture_cmd", {{"config", {16, 16, 30, "Nothing Like It"}}}).ok);
-    ASSERT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Capture error: ") == 1; }, 3s));
+    ASSERT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Capture error: ") == 1; }, 30s));
     EXPECT_EQ(log_.count("[WindowCapture] Tavrilume window not found. Available windows:"), 1u);
     EXPECT_EQ(log_.count("  - 'Probe Other'"), 1u);
-    EXPECT_TRUE(wait_until([&] { return status_of(call("get_native_capture_status"))["running"] == false; }, 1s));
+    EXPECT_TRUE(wait_until([&] { return status_of(call("get_native_capture_status"))["running"] == false; }, 30s));
 }
 
 TEST_F(NativeCapture, SizesBeyondWhatACaptureCanProduceAreRefused) {
@@ -167,9 +167,9 @@ TEST_F(NativeCapture, AFailingStreamEndsTheRunAndClearsItsFlag) {
         test::AddressSpaceLimit limit(96u << 20);
         auto answer = call("start_native_capture_cmd", {{"config", {7680, 4320, 30, nullptr}}});
         ASSERT_TRUE(answer.ok) << answer.body;
-        EXPECT_TRUE(wait_until([&] { return log_.count("[WindowCapture] Capture error: Capture stream failed: ") == 1; },
-                               5s));
-        EXPECT_TRUE(wait_until([&] { return !NATIVE_CAPTURE_RUNNING.running(); }, 2s));
+        EXPECT_TRUE(wait_until(
+            [&] { return log_.count("[WindowCapture] Capture error: Capture stream failed: ") == 1; }, 30s));
+        EXPECT_TRUE(wait_until([&] { return !NATIVE_CAPTURE_RUNNING.running(); }, 30s));
     }
     EXPECT_EQ(status_of(call("get_native_capture_status"))["running"], false);
 }
@@ -184,7 +184,7 @@ TEST_F(NativeCapture, WithoutAnNdiRuntimeTheFailedSenderIsLoggedOncePerRun) {
     const std::regex rate_line(R"(\[WindowCapture\] [1-9][0-9]*fps$)");
     std::size_t from = 0;
     for (int i = 0; i < 3; ++i) {
-        auto at = app.wait_for([&](const std::string& l) { return std::regex_search(l, rate_line); }, 5s, from);
+        auto at = app.wait_for([&](const std::string& l) { return std::regex_search(l, rate_line); }, 30s, from);
         ASSERT_TRUE(at) << "window " << i;
         from = *at + 1;
     }
@@ -213,22 +213,21 @@ TEST_F(NativeCapture, ThroughTheCommandSurfaceWithDefaultSettings) {
     ASSERT_TRUE(started.contains("ok")) << started.dump();
     EXPECT_EQ(started["ok"]["running"], true);
     EXPECT_EQ(started["ok"]["available"], true);
-    ASSERT_TRUE(app.wait_for_text("[WindowCapture] Starting native capture @ 1920x1080 60fps", 2s));
-    ASSERT_TRUE(app.wait_for_text("[WindowCapture] Found Tavrilume window: 'Tavrilume-Sivra'", 2s));
+    ASSERT_TRUE(app.wait_for_text("[WindowCapture] Starting native capture @ 1920x1080 60fps", 30s));
+    ASSERT_TRUE(app.wait_for_text("[WindowCapture] Found Tavrilume window: 'Tavrilume-Sivra'", 30s));
     // The loop reports the pictures it handed on once a second.
     const std::regex rate_line(R"(\[WindowCapture\] [1-9][0-9]*fps$)");
-    EXPECT_TRUE(app.wait_for([&](const std::string& l) { return std::regex_search(l, rate_line); }, 5s));
+    EXPECT_TRUE(app.wait_for([&](const std::string& l) { return std::regex_search(l, rate_line); }, 30s));
     EXPECT_TRUE(wait_until(
         [&] {
             std::ifstream in(fake_log);
             for (std::string l; std::getline(in, l);)
                 if (l.find("frame BGRA 1920x1080 stride=7680 rate=60/1") != std::string::npos) return true;
             return false;
-        },
-        5s));
+        }, 30s));
     auto stopped = app.call("stop_native_capture_cmd");
     EXPECT_EQ(stopped["ok"]["running"], false);
     EXPECT_GT(stopped["ok"]["frameCount"].get<int>(), 0);
-    EXPECT_TRUE(app.wait_for_text("[WindowCapture] Native capture stopped", 3s));
+    EXPECT_TRUE(app.wait_for_text("[WindowCapture] Native capture stopped", 30s));
     EXPECT_EQ(app.finish(), 0);
 }

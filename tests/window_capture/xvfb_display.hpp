@@ -35,7 +35,7 @@ public:
                       static_cast<char*>(nullptr));
                 _exit(127);
             }
-            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+            for (int i = 0; i < 600 && !std::filesystem::exists(socket); ++i) // up to 30 s on a busy machine
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             if (std::filesystem::exists(socket)) {
                 setenv("DISPLAY", display.c_str(), 1);

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
-import { flush, renderHook } from '../testing/renderHook';
+import { flush, renderHook, until } from '../testing/renderHook';
 import { commandNames, createFakeHost, HostRejection, type FakeHost } from '../testing/fakeHost';
 import { FakeAnalyser, FakeStream, FakeTrack, installFakeMedia } from '../testing/fakeMedia';
 import {
@@ -180,7 +180,7 @@ describe('audio input inside the application', () => {
     expect(localStorage.getItem(LAST_AUDIO_DEVICE_KEY)).toBe('Mic A');
     host.calls.length = 0;
     await hook.unmount();
-    await act(async () => new Promise((r) => setTimeout(r, 5)));
+    await until(() => commandNames(host).length > 0 && host.listenerCount('audio-levels') === 0, 'the unmount to stop');
     expect(commandNames(host)).toEqual(['stop_system_audio_capture']);
     expect(host.listenerCount('audio-levels')).toBe(0);
   });
@@ -192,8 +192,7 @@ describe('audio input inside the application', () => {
     expect(host.listenerCount('audio-levels')).toBe(1);
     expect(hook.current.audioState.isInitialized).toBe(true);
     await hook.unmount();
-    await act(async () => new Promise((r) => setTimeout(r, 5)));
-    expect(host.listenerCount('audio-levels')).toBe(0);
+    await until(() => host.listenerCount('audio-levels') === 0, 'the subscription to end');
   });
 });
 
@@ -335,8 +334,7 @@ describe('audio input in a browser', () => {
     expect(newer.tracks[0].stopped).toBe(false);
     expect(alertSpy).not.toHaveBeenCalled();
     await hook.unmount();
-    await act(async () => new Promise((r) => setTimeout(r, 5)));
-    expect(newer.tracks[0].stopped).toBe(true);
+    await until(() => newer.tracks[0].stopped, 'the newer stream to stop');
   });
 
   it('a first start still looking up the stored input leaves a newer start\'s stream alone', async () => {

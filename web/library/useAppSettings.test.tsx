@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
-import { flush, renderHook } from '../testing/renderHook';
+import { flush, renderHook, until } from '../testing/renderHook';
 
 async function freshHook() {
   vi.resetModules();
@@ -20,7 +20,7 @@ describe('useAppSettings', () => {
     const hook = await freshHook();
     expect(hook.current.settings).toBeNull();
     await expect(hook.current.update({ showUI: false })).resolves.toBeNull();
-    for (let i = 0; i < 20 && hook.current.settings === null; i++) await act(async () => new Promise((r) => setTimeout(r, 5)));
+    await until(() => hook.current.settings !== null, 'the settings row');
     expect(hook.current.loading).toBe(false);
     expect(hook.current.settings).toMatchObject({ id: 'app', showUI: true, visualizerParams: {} });
     let stored: unknown;

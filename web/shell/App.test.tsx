@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
-import { flush, render, type Rendered } from '../testing/renderHook';
+import { flush, render, until, type Rendered } from '../testing/renderHook';
 import { createFakeHost, type FakeHost } from '../testing/fakeHost';
 import { FakeStream, FakeTrack } from '../testing/fakeMedia';
 import { socketFactory } from '../testing/fakeSocket';
@@ -178,14 +178,14 @@ describe('App notices and keys', () => {
     const db = await getDatabase();
     await db.updateAppSettings({ visualizerParams: { energyZoom: false, currentTheme: 'tunnel', cymaticScale: 'big' } });
     const view = await render(<App />);
-    for (let i = 0; i < 5 && themeOf(view) !== 'tunnel'; i++) await act(async () => new Promise((r) => setTimeout(r, 10)));
-    expect(themeOf(view)).toBe('tunnel');
+    await until(() => themeOf(view) === 'tunnel', 'the stored theme');
     expect(text(view)).toContain('Energy Zoom: OFF');
     await view.unmount();
 
     const Fresh = await loadApp();
     const second = await render(<Fresh />);
-    await act(async () => new Promise((r) => setTimeout(r, 30)));
+    // Once the stored settings have loaded, any notice they raise is up.
+    await until(() => second.container.querySelector('[data-params-loaded="true"]') !== null, 'the settings to load');
     expect(text(second)).toContain('Start My Visuals');
     expect(text(second)).not.toContain(': ON');
     expect(text(second)).not.toContain(': OFF');

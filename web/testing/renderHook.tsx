@@ -53,6 +53,18 @@ export async function renderHook<T>(hook: () => T, strict = true): Promise<HookH
   };
 }
 
+/**
+ * Lets timers, promises and React updates run until `done()` holds; fails once `timeoutMs` of
+ * wall time has passed without it (a generous bound: a busy machine is slow, never wrong).
+ */
+export async function until(done: () => boolean, what = 'the condition', timeoutMs = 10_000): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (!done()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await act(async () => new Promise((r) => setTimeout(r, 5)));
+  }
+}
+
 /** Lets pending promises and React updates settle. */
 export async function flush(): Promise<void> {
   await act(async () => {

@@ -63,7 +63,7 @@ class PageSession {
       const timer = setTimeout(() => {
         this.pending.delete(id);
         fail(new Error(`no answer to ${method}`));
-      }, 15_000);
+      }, 60_000);
       this.pending.set(id, (reply) => {
         clearTimeout(timer);
         done(reply);
@@ -82,7 +82,7 @@ class PageSession {
   }
 
   /** Like evaluate, for an expression that gives a promise (this inspector cannot await). */
-  async evaluateAsync(expression, timeoutMs = 15_000) {
+  async evaluateAsync(expression, timeoutMs = 60_000) {
     const slot = `__drv${Math.random().toString(36).slice(2)}`;
     await this.evaluate(`(window.${slot} = { done: false }, Promise.resolve(${expression}).then(
       (v) => { window.${slot} = { done: true, value: v }; },
@@ -100,7 +100,7 @@ class PageSession {
   }
 
   /** Polls until the expression is truthy; returns its value. */
-  async waitFor(expression, timeoutMs = 20_000, what = expression) {
+  async waitFor(expression, timeoutMs = 60_000, what = expression) {
     const deadline = Date.now() + timeoutMs;
     let last;
     for (;;) {
@@ -147,7 +147,7 @@ export async function launchApp({ dataDir, env = {}, cwd } = {}) {
   }
 
   /** A session with the page whose address contains `match` (the main page by default). */
-  async function page(match = 'index.html', timeoutMs = 30_000) {
+  async function page(match = 'index.html', timeoutMs = 60_000) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
       if (proc.exitCode !== null) throw new Error(`the application exited early:\n${log().slice(-3000)}`);
@@ -162,7 +162,7 @@ export async function launchApp({ dataDir, env = {}, cwd } = {}) {
     }
   }
 
-  async function waitForLog(text, timeoutMs = 20_000) {
+  async function waitForLog(text, timeoutMs = 60_000) {
     const deadline = Date.now() + timeoutMs;
     while (!log().includes(text)) {
       if (Date.now() > deadline) throw new Error(`no log line "${text}":\n${log().slice(-3000)}`);
@@ -198,7 +198,7 @@ export async function launchApp({ dataDir, env = {}, cwd } = {}) {
     return path;
   }
 
-  async function close(timeoutMs = 10_000) {
+  async function close(timeoutMs = 30_000) {
     if (proc.exitCode === null) proc.kill('SIGTERM');
     const result = await Promise.race([exited, sleep(timeoutMs).then(() => null)]);
     if (result === null) proc.kill('SIGKILL');

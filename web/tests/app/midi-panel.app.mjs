@@ -21,7 +21,7 @@ let sender;
 let dataDir;
 
 async function startSender() {
-  for (let attempt = 0; attempt < 50; attempt++) {
+  for (let attempt = 0; attempt < 150; attempt++) {
     const child = spawn(SENDER, ['sivra-test-controller'], { env: { ...process.env, ...env }, stdio: ['pipe', 'pipe', 'inherit'] });
     const lines = createInterface({ input: child.stdout });
     const first = await new Promise((done) => {
@@ -44,7 +44,7 @@ function send(hex) {
 before(async () => {
   mkdirSync(shots, { recursive: true });
   dataDir = mkdtempSync(join(tmpdir(), 'sivra-app-midi-'));
-  jackd = spawn('jackd', ['-n', jackName, '--no-realtime', '-d', 'dummy', '-r', '48000', '-p', '256'], {
+  jackd = spawn('jackd', ['-n', jackName, '--no-realtime', '-t', '10000', '-d', 'dummy', '-r', '48000', '-p', '256'], {
     env: { ...process.env, ...env },
     stdio: 'ignore',
   });
@@ -63,7 +63,7 @@ async function centre(page, selector) {
   const rect = await page.waitFor(
     `(() => { const e = document.querySelector(${JSON.stringify(selector)}); if (!e) return null;
       e.scrollIntoView({ block: 'center' }); const r = e.getBoundingClientRect(); return r.width > 0 ? { x: r.x, y: r.y, w: r.width, h: r.height } : null; })()`,
-    20_000,
+    60_000,
     selector,
   );
   return { x: rect.x + rect.w / 2, y: rect.y + rect.h / 2, rect };
@@ -90,7 +90,7 @@ async function startVisuals(app, page) {
   await page.waitFor(`[...document.querySelectorAll('button')].some((b) => b.textContent.includes('Start My Visuals'))`);
   await page.evaluate(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Start My Visuals')).dataset.drv = 'start'`);
   await clickOn(app, page, 'button[data-drv="start"]');
-  await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 30_000, 'the start screen to go');
+  await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 60_000, 'the start screen to go');
 }
 
 async function connectMidi(app, page) {
@@ -99,7 +99,7 @@ async function connectMidi(app, page) {
   await settled(page, '[data-section="MIDI"]');
   await page.evaluate(`[...document.querySelectorAll('[data-section="MIDI"] button')].find((b) => /Connect MIDI|Reconnect MIDI/.test(b.textContent)).dataset.drv = 'connect'`);
   await clickOn(app, page, 'button[data-drv="connect"]');
-  await page.waitFor(`document.querySelector('[data-midi-enabled]').dataset.midiEnabled === 'true'`, 40_000, 'MIDI to connect');
+  await page.waitFor(`document.querySelector('[data-midi-enabled]').dataset.midiEnabled === 'true'`, 60_000, 'MIDI to connect');
 }
 
 const complexityText = `document.querySelector('[data-control="Complexity"] .font-mono').textContent`;
@@ -132,10 +132,10 @@ test('a learned controller moves its setting, and the mapping survives a restart
     await page.waitFor(`document.querySelector('[data-testid="midi-learning"]')?.textContent.includes('complexity')`);
 
     await send('b0 15 7f');
-    await page.waitFor(`${complexityText} === '5.00'`, 10_000, 'the learned control to set Complexity to 5');
+    await page.waitFor(`${complexityText} === '5.00'`, 60_000, 'the learned control to set Complexity to 5');
     assert.equal(await page.evaluate(`!!document.querySelector('[data-testid="midi-learning"]')`), false);
     await send('b3 15 00'); // another channel, same control
-    await page.waitFor(`${complexityText} === '0.10'`, 10_000, 'Complexity to follow the controller down');
+    await page.waitFor(`${complexityText} === '0.10'`, 60_000, 'Complexity to follow the controller down');
     page.close();
     await app.close();
 
@@ -145,7 +145,7 @@ test('a learned controller moves its setting, and the mapping survives a restart
     await connectMidi(app, page);
     await openSection(app, page, 'Physics');
     await send('b0 15 40');
-    await page.waitFor(`${complexityText} === '2.57'`, 10_000, 'the stored mapping to act after a restart');
+    await page.waitFor(`${complexityText} === '2.57'`, 60_000, 'the stored mapping to act after a restart');
     page.close();
   } finally {
     await app.close();
@@ -165,18 +165,18 @@ test('the panel: a section opens and a slider follows the mouse, and "H" hides t
     // Measured just before the click: the panel's layout settles while the library loads.
     const { rect } = await centre(page, '[data-control="Video Width"] input[type="range"]');
     app.mouse('click', rect.x + 2, rect.y + rect.h / 2);
-    await page.waitFor(`Number(document.querySelector('[data-control="Video Width"] .font-mono').textContent) <= 0.6`, 10_000, 'the slider to move to its start');
+    await page.waitFor(`Number(document.querySelector('[data-control="Video Width"] .font-mono').textContent) <= 0.6`, 60_000, 'the slider to move to its start');
     await sleep(3000);
     // Kept for a person to look at: the live, sound-driven wall moves too much by itself for a
     // pixel comparison to tell the slider's effect apart reliably.
     app.screenshot(join(shots, 'panel-wall-narrow.png'));
 
     app.key('h');
-    await page.waitFor(`getComputedStyle(document.querySelector('[data-testid="control-panel"]')).opacity === '0'`, 5000, 'the panel to hide');
+    await page.waitFor(`getComputedStyle(document.querySelector('[data-testid="control-panel"]')).opacity === '0'`, 30_000, 'the panel to hide');
     await sleep(1000); // the web view's compositor catches up
     app.screenshot(join(shots, 'panel-hidden-by-h.png'));
     app.key('h');
-    await page.waitFor(`getComputedStyle(document.querySelector('[data-testid="control-panel"]')).opacity === '1'`, 5000, 'the panel to show again');
+    await page.waitFor(`getComputedStyle(document.querySelector('[data-testid="control-panel"]')).opacity === '1'`, 30_000, 'the panel to show again');
     page.close();
   } finally {
     await app.close();

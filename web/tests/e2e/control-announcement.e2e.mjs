@@ -18,6 +18,25 @@ after(async () => {
   await decks?.close();
 });
 
+/** Waits until the announcement has stopped moving: no animation of it running and its box
+ * the same at two looks 50 ms apart, however slowly a busy machine animates it. */
+const settled = (page) =>
+  page.waitForFunction(
+    () => {
+      const el = document.querySelector('[data-testid="track-announcement"]');
+      if (!el) return false;
+      const running = el
+        .getAnimations({ subtree: true })
+        .some((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity);
+      const now = JSON.stringify(el.getBoundingClientRect());
+      const same = window.__announcementBox === now;
+      window.__announcementBox = now;
+      return !running && same;
+    },
+    null,
+    { timeout: 30_000, polling: 50 },
+  );
+
 const box = (page) =>
   page.evaluate(() => {
     const el = document.querySelector('[data-testid="track-announcement"]');
@@ -31,8 +50,8 @@ test('a new master track is announced in the centre, settles in the corner and f
   const { page, errors } = await openApp(browser.context, server.url);
   await decks.waitForConnections(seen + 1);
   decks.broadcast({ type: 'newMasterTrack', payload: { title: 'Laser Grid', artist: 'Tavrilume', bpm: 126, duration: 240, deck: 2 } });
-  await page.waitForSelector('[data-testid="track-announcement"][data-phase="center"]', { timeout: 10_000 });
-  await page.waitForTimeout(1200); // the entrance animations
+  await page.waitForSelector('[data-testid="track-announcement"][data-phase="center"]', { timeout: 30_000 });
+  await settled(page); // the entrance animations
   const centre = await box(page);
   assert.match(centre.text, /Laser Grid/);
   assert.match(centre.text, /126 BPM/);
@@ -46,23 +65,31 @@ test('a new master track is announced in the centre, settles in the corner and f
     await page.screenshot({ path: `${process.env.SIVRA_SCREENSHOTS}/announcement-centre.png` });
   }
 
-  await page.waitForSelector('[data-testid="track-announcement"][data-phase="corner"]', { timeout: 10_000 });
-  await page.waitForTimeout(2200); // the move to the corner
+  await page.waitForSelector('[data-testid="track-announcement"][data-phase="corner"]', { timeout: 30_000 });
+  await settled(page); // the move to the corner
   const corner = await box(page);
   assert.ok(Math.abs(corner.w - corner.right - 24) < 4, `not 24 px from the right: ${JSON.stringify(corner)}`);
   assert.ok(Math.abs(corner.h - corner.bottom - 140) < 4, `not 140 px from the bottom: ${JSON.stringify(corner)}`);
   if (process.env.SIVRA_SCREENSHOTS) await page.screenshot({ path: `${process.env.SIVRA_SCREENSHOTS}/announcement-corner.png` });
 
+  // It fades before it goes: an opacity transition of it starts.
+  await page.evaluate(() => {
+    window.__fadeStarted = false;
+    document.addEventListener(
+      'transitionrun',
+      (e) => {
+        if (e.propertyName === 'opacity' && e.target.matches?.('[data-testid="track-announcement"]')) window.__fadeStarted = true;
+      },
+      true,
+    );
+  });
   decks.broadcast({ type: 'masterLost' });
-  await page.waitForSelector('[data-testid="track-announcement"][data-phase="fading"]', { timeout: 5_000 });
-  const opacity = await page.evaluate(
-    () =>
-      new Promise((resolve) => {
-        setTimeout(() => resolve(Number(getComputedStyle(document.querySelector('[data-testid="track-announcement"]')).opacity)), 250);
-      }),
-  );
-  assert.ok(opacity < 0.95, `not fading: opacity ${opacity}`);
-  await page.waitForSelector('[data-testid="track-announcement"]', { state: 'detached', timeout: 5_000 });
+  await page.waitForSelector('[data-testid="track-announcement"][data-phase="fading"]', { timeout: 30_000 });
+  await page.waitForFunction(() => window.__fadeStarted || document.querySelector('[data-testid="track-announcement"]') === null, null, {
+    timeout: 30_000,
+  });
+  assert.equal(await page.evaluate(() => window.__fadeStarted), true, 'it went without fading');
+  await page.waitForSelector('[data-testid="track-announcement"]', { state: 'detached', timeout: 30_000 });
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -2,6 +2,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { frames, launchBrowser, openApp, openStage, sampleRegion, startServer } from './visuals-harness.mjs';
 import { masterDeck, startDeckBridge } from './deckSimulator.mjs';
+import { repeatUntil, until as waitUntil } from './until.mjs';
 
 let server;
 let browser;
@@ -25,11 +26,34 @@ const CENTRE = { x0: 0.3, y0: 0.3, x1: 0.7, y1: 0.7 };
 
 async function until(page, fn, arg, what) {
   try {
-    await page.waitForFunction(fn, arg, { timeout: 15_000, polling: 50 });
+    await page.waitForFunction(fn, arg, { timeout: 30_000, polling: 50 });
   } catch {
     throw new Error(`timed out waiting for ${what}`);
   }
 }
+
+/** The display name of the video the page's database holds as chosen for a song, if any. */
+const savedSongVideo = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((done) => {
+        const open = indexedDB.open('tavrilume');
+        open.onerror = () => done(null);
+        open.onsuccess = () => {
+          const db = open.result;
+          const stores = ['songVideoMappings', 'videos'];
+          if (!stores.every((n) => db.objectStoreNames.contains(n))) return done(db.close() ?? null);
+          const tx = db.transaction(stores);
+          const mappings = tx.objectStore('songVideoMappings').getAll();
+          const videos = tx.objectStore('videos').getAll();
+          tx.oncomplete = () => {
+            const chosen = mappings.result.find((m) => m.isDefault);
+            done(videos.result.find((v) => v.id === chosen?.videoId)?.displayName ?? null);
+            db.close();
+          };
+        };
+      }),
+  );
 
 test('a new master track named like a library clip switches the application to that clip, synced', { timeout: 120_000 }, async () => {
   const before = decks.connections();
@@ -54,7 +78,7 @@ test('a video chosen while a track is known is that song\'s video after a reload
   await until(page, () => window.__stage.notices.some((n) => n.endsWith('(random)')), null, 'the random choice');
   await page.getByLabel('Video').selectOption({ label: 'Classic 4x3' });
   await until(page, () => window.__stage.videoUrl?.endsWith('/Classic%204x3.mp4') && window.__stage.params.videoSyncEnabled === false, null, 'the chosen clip');
-  await page.waitForTimeout(500); // the choice is written to the page's database
+  await waitUntil(async () => (await savedSongVideo(page)) === 'Classic 4x3', 'the choice to be written to the page\'s database');
 
   await page.reload();
   await page.waitForFunction(() => window.__stage?.libraryLoading === false, null, { timeout: 30_000, polling: 100 });
@@ -71,7 +95,10 @@ test('a deck stop and play pauses and resumes the video, which stays visible', {
   let seen = decks.connections();
   const { page, errors } = await openStage(browser.context, server.url, { stage: 'control-stage.html', query: VIDEO_ONLY });
   await decks.waitForConnections(++seen);
-  for (let i = 0; i < 50 && (await page.evaluate(() => window.__decodedChunks.length)) === 0; i++) await frames(page, 6);
+  await repeatUntil(
+    () => frames(page, 6).then(() => page.evaluate(() => window.__decodedChunks.length)),
+    (decoded) => decoded > 0,
+  );
   await frames(page, 30);
   const before = await sampleRegion(page, CENTRE);
   assert.ok(before.litFraction > 0.5, `the video is not showing to begin with: ${before.litFraction}`);

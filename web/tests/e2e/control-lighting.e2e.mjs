@@ -26,7 +26,7 @@ function lineReader(child) {
   child.stderr.on('data', take);
   return {
     lines,
-    async waitFor(match, timeoutMs = 10_000, from = 0) {
+    async waitFor(match, timeoutMs = 30_000, from = 0) {
       const end = Date.now() + timeoutMs;
       for (;;) {
         const i = lines.findIndex((l, n) => n >= from && match(l));
@@ -106,7 +106,7 @@ test('loud music reaches the lighting controller as the high cue and energy valu
   await section.getByLabel('OSC Port').fill(String(oscPort));
   await section.getByLabel('High Energy (80-100%)').fill('/stage/cue/high 9');
   await section.getByLabel('High Energy (80-100%)').press('Enter');
-  await page.waitForFunction(() => document.querySelector('[data-testid="osc-ws-status"]')?.textContent?.includes('WS: Connected'), null, { timeout: 15_000, polling: 100 });
+  await page.waitForFunction(() => document.querySelector('[data-testid="osc-ws-status"]')?.textContent?.includes('WS: Connected'), null, { timeout: 30_000, polling: 100 });
   await hostOut.waitFor((l) => l.includes(`UDP socket bound, target: 127.0.0.1:${oscPort}`));
   assert.equal(await section.getByTestId('osc-error').count(), 0);
 

@@ -1,6 +1,7 @@
 // The deck-bridge simulator in the test process, on the port the application uses (the
 // tests run in their own network namespace), with helpers to wait for the page's connection.
 import { startSimulator } from '../../tooling/deckBridgeSimulator.mjs';
+import { until } from './until.mjs';
 
 export async function startDeckBridge({ port = 9999, steps = [] } = {}) {
   const sim = startSimulator({ port, steps });
@@ -11,12 +12,8 @@ export async function startDeckBridge({ port = 9999, steps = [] } = {}) {
     ...sim,
     connections: () => connections,
     /** Resolves once `n` connections have been made in all (reconnects count). */
-    async waitForConnections(n, timeoutMs = 15_000) {
-      const end = Date.now() + timeoutMs;
-      while (connections < n) {
-        if (Date.now() > end) throw new Error(`only ${connections} of ${n} deck bridge connections`);
-        await new Promise((r) => setTimeout(r, 50));
-      }
+    async waitForConnections(n) {
+      await until(() => connections >= n, `${n} deck bridge connections (${connections} so far)`);
     },
   };
 }

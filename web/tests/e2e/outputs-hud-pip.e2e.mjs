@@ -31,7 +31,7 @@ test('the HUD button opens and closes a picture-in-picture view with the overlay
   await page.goto(`${server.url}/__harness/tests/e2e/harness/outputs.html`);
   const button = page.getByTestId('toggle-hud');
   await button.click();
-  await page.waitForFunction(() => document.pictureInPictureElement !== null, null, { timeout: 10_000 });
+  await page.waitForFunction(() => document.pictureInPictureElement !== null, null, { timeout: 30_000 });
   assert.equal(await button.getAttribute('data-hud-open'), 'true');
   // The hidden canvas behind the view: 360 high, the scene's aspect, the gain line drawn in orange.
   const drawn = await page.evaluate(async () => {
@@ -46,7 +46,7 @@ test('the HUD button opens and closes a picture-in-picture view with the overlay
   assert.deepEqual([drawn.width, drawn.height], [640, 360]);
   assert.ok(drawn.orange > 20, `the overlay's gain line is not in the picture (${drawn.orange} orange pixels)`);
   await button.click();
-  await page.waitForFunction(() => document.pictureInPictureElement === null, null, { timeout: 10_000 });
+  await page.waitForFunction(() => document.pictureInPictureElement === null, null, { timeout: 30_000 });
   assert.equal(await button.getAttribute('data-hud-open'), 'false');
   assert.deepEqual(drawn.notices, []);
   assert.deepEqual(errors, []);

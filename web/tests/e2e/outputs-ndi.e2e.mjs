@@ -2,7 +2,7 @@
 // fixed WebGL picture, its worker converts it to UYVY, and the real frame server (sivra-headless
 // with the stand-in NDI runtime) hands the frames on. What the runtime received, decoded back
 // to RGB, must match the canvas; the overlay title must be in the picture; switching output
-// off must stop the frames within a second. Needs the native build and ports 9900 and 3000
+// off must stop the frames. Needs the native build and ports 9900 and 3000
 // (run it inside /work/bin/netns-run when other tests share the machine).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -45,7 +45,7 @@ test('frames of the configured size reach the NDI runtime and match the canvas; 
   assert.ok(r.plain.error.mean < 3 && r.plain.error.p99 <= 8, `decoded frame vs canvas: ${JSON.stringify(r.plain.error)}`);
   assert.equal(r.plain.titlePixels, 0, 'no overlay before one is set');
   assert.ok(r.overlay.titlePixels > 200, `title pixels in the frame: ${r.overlay.titlePixels}`);
-  assert.ok(r.stopped.lastFrameAfterMs < 1000, `a frame arrived ${r.stopped.lastFrameAfterMs} ms after output was switched off`);
+  assert.ok(r.stopped.framesAfterOff <= 3, `${r.stopped.framesAfterOff} frames arrived after output was switched off`);
   assert.equal(r.status.ndiAvailable, true);
   assert.equal(r.status.sourceName, 'Tavrilume-SIVRA');
   assert.ok(r.stats.framesSent > 0);

@@ -11,6 +11,7 @@ import { join, resolve } from 'node:path';
 import { launchBrowser } from './browser.mjs';
 import { installFakeHost, NATIVE_ANSWERS } from './fakeHost.mjs';
 import { serve } from './serve.mjs';
+import { until } from './until.mjs';
 
 const web = resolve(import.meta.dirname, '../..');
 const dist = resolve(web, '../dist');
@@ -72,7 +73,7 @@ const cover = (page) => page.locator('[data-testid="cover"]');
 const appRoot = (page) => page.locator('#root > div').first();
 const toast = (page) => page.getByRole('status');
 // Keys pressed before the stored settings arrive would be overwritten by them.
-const settingsLoaded = (page) => page.locator('[data-params-loaded="true"]').waitFor({ timeout: 10_000 });
+const settingsLoaded = (page) => page.locator('[data-params-loaded="true"]').waitFor({ timeout: 30_000 });
 
 test('start screen, then "Start My Visuals" takes the cover away', async ({ page, base }) => {
   await page.goto(`${base}/index.html`);
@@ -89,48 +90,45 @@ test('start screen, then "Start My Visuals" takes the cover away', async ({ page
   );
   assert.equal(heroPlays, true);
   await startButton(page).click();
-  await cover(page).waitFor({ state: 'detached', timeout: 10_000 });
+  await cover(page).waitFor({ state: 'detached', timeout: 30_000 });
   assert.equal(await startButton(page).count(), 0);
   assert.equal(await page.locator('a.logo-hover').count(), 1);
   assert.equal(await page.evaluate(() => localStorage.length >= 0), true);
 });
 
 test('arrow keys step the themes and show the notice for 2 s', async ({ page, base }) => {
+  // The page's clock is the test's: the notice's time is counted exactly, however busy the
+  // machine.
+  await page.clock.install();
   await page.goto(`${base}/index.html`);
   await settingsLoaded(page);
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
   await page.keyboard.press('ArrowRight');
-  await toast(page).filter({ hasText: 'Theme: 🔮 Sphere' }).waitFor({ timeout: 2000 });
+  await toast(page).filter({ hasText: 'Theme: 🔮 Sphere' }).waitFor({ timeout: 30_000 });
   assert.equal(await appRoot(page).getAttribute('data-theme'), 'sphere');
-  const shownAt = Date.now();
-  await page.waitForTimeout(1500);
-  assert.equal(await toast(page).isVisible(), true, 'notice still shown after 1.5 s');
-  await toast(page).waitFor({ state: 'detached', timeout: 2000 });
-  const shownFor = Date.now() - shownAt;
-  assert.ok(shownFor >= 1500 && shownFor < 3000, `notice shown for ${shownFor} ms`);
+  await page.clock.runFor(1999);
+  assert.equal(await toast(page).isVisible(), true, 'notice still shown just before 2 s');
+  await page.clock.runFor(1);
+  await toast(page).waitFor({ state: 'detached', timeout: 30_000 });
 
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('ArrowLeft');
-  await toast(page).filter({ hasText: 'Theme: 📹 Cameras' }).waitFor({ timeout: 2000 });
+  await toast(page).filter({ hasText: 'Theme: 📹 Cameras' }).waitFor({ timeout: 30_000 });
   assert.equal(await appRoot(page).getAttribute('data-theme'), 'all-camera');
 });
 
-test('a setting survives a reload', async ({ page, base }) => {
-  await page.goto(`${base}/index.html`);
-  await settingsLoaded(page);
-  await page.keyboard.press('4');
-  assert.equal(await appRoot(page).getAttribute('data-theme'), 'tunnel');
-  await page.waitForTimeout(900); // past the 500 ms save delay
-  await page.reload();
-  await startButton(page).waitFor();
-  await page.waitForFunction(() => document.querySelector('#root > div')?.getAttribute('data-theme') === 'tunnel', null, {
-    timeout: 5000,
-  });
-  const stored = await page.evaluate(
+/** The theme in the page's database, as the next start reads it. */
+const storedTheme = (page) =>
+  page.evaluate(
     () =>
       new Promise((done, fail) => {
         const open = indexedDB.open('tavrilume');
         open.onerror = () => fail(open.error);
         open.onsuccess = () => {
+          if (!open.result.objectStoreNames.contains('appSettings')) {
+            open.result.close();
+            return done(undefined);
+          }
           const get = open.result.transaction('appSettings').objectStore('appSettings').get('app');
           get.onsuccess = () => {
             done(get.result?.visualizerParams?.currentTheme);
@@ -139,7 +137,20 @@ test('a setting survives a reload', async ({ page, base }) => {
         };
       }),
   );
-  assert.equal(stored, 'tunnel');
+
+test('a setting survives a reload', async ({ page, base }) => {
+  await page.goto(`${base}/index.html`);
+  await settingsLoaded(page);
+  await page.keyboard.press('4');
+  assert.equal(await appRoot(page).getAttribute('data-theme'), 'tunnel');
+  // Once the delayed save has written it.
+  await until(async () => (await storedTheme(page)) === 'tunnel', 'the theme to be saved');
+  await page.reload();
+  await startButton(page).waitFor();
+  await page.waitForFunction(() => document.querySelector('#root > div')?.getAttribute('data-theme') === 'tunnel', null, {
+    timeout: 30_000,
+  });
+  assert.equal(await storedTheme(page), 'tunnel');
 });
 
 test('a setting changed just before the page goes away is kept', async ({ page, base }) => {
@@ -159,7 +170,7 @@ test('inside the application the start button runs the native command sequence',
   await page.waitForFunction(() => window.__hostCalls.some((c) => c.name === 'app:version'));
   await page.evaluate(() => (window.__hostCalls.length = 0));
   await startButton(page).click();
-  await cover(page).waitFor({ state: 'detached', timeout: 5000 });
+  await cover(page).waitFor({ state: 'detached', timeout: 30_000 });
   // The audio engine's provider sends its beat sensitivity when it mounts, which may fall on
   // either side of the click; it is not part of the start flow's order.
   const calls = await page.evaluate(() =>
@@ -190,60 +201,70 @@ test('a remembered input the host no longer lists is forgotten and the start goe
   await page.addInitScript(installFakeHost, NATIVE_ANSWERS);
   await page.goto(`${base}/index.html`);
   await startButton(page).click();
-  await cover(page).waitFor({ state: 'detached', timeout: 5000 });
-  await toast(page).filter({ hasText: "Audio device 'USB Interface' not found: using System Audio" }).waitFor({ timeout: 2000 });
+  await cover(page).waitFor({ state: 'detached', timeout: 30_000 });
+  await toast(page).filter({ hasText: "Audio device 'USB Interface' not found: using System Audio" }).waitFor({ timeout: 30_000 });
   const calls = await page.evaluate(() => window.__hostCalls.filter((c) => c.kind === 'invoke').map((c) => c.name));
   assert.ok(calls.includes('start_system_audio_capture'), calls.join());
   assert.ok(!calls.includes('start_audio_capture'), 'the missing device was still asked for');
   assert.equal(await page.evaluate(() => localStorage.getItem('sivra-last-audio-device')), null);
   assert.deepEqual(dialogs, []);
 
-  // The next run starts as a first run, without the notice.
+  // The next run starts as a first run, without the notice: it would be up before the
+  // system audio starts and the device list is read again.
   await page.reload();
   await startButton(page).click();
-  await cover(page).waitFor({ state: 'detached', timeout: 5000 });
-  await page.waitForTimeout(300);
+  await cover(page).waitFor({ state: 'detached', timeout: 30_000 });
+  await page.waitForFunction(() => {
+    const names = window.__hostCalls.map((c) => c.name);
+    return names.lastIndexOf('list_audio_devices') > names.indexOf('start_system_audio_capture') && names.includes('start_system_audio_capture');
+  }, null, { timeout: 30_000 });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   assert.equal(await toast(page).count(), 0);
   assert.deepEqual(dialogs, []);
 });
 
 test('audio-levels from the host drive the audio engine', async ({ page, base }) => {
+  // The page's clock is the test's: one payload per 16 ms frame, as the core sends them,
+  // however slowly a busy machine draws.
+  await page.clock.install();
   await page.addInitScript(installFakeHost, NATIVE_ANSWERS);
   await page.goto(`${base}/__harness/tests/e2e/harness/engine.html`);
   await page.getByRole('button', { name: 'start' }).click();
-  await page.waitForFunction(() => window.__audioStarted === true);
+  await page.waitForFunction(() => window.__audioStarted === true, null, { timeout: 30_000 });
   const sensitivitySent = await page.evaluate(() =>
     window.__hostCalls.filter((c) => c.name === 'set_beat_sensitivity').map((c) => c.args),
   );
   assert.deepEqual(sensitivitySent.at(-1), { sensitivity: 4.5 });
 
-  // 4 s of 120 BPM payloads, one per animation frame as the core's ~16 ms events, then silence
-  const result = await page.evaluate(async () => {
-    const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
-    let hits = 0;
-    let peakRawBass = 0;
-    const t0 = performance.now();
-    while (performance.now() - t0 < 4000) {
-      const t = performance.now() - t0;
-      const sinceBeat = t % 500;
-      const bass = 15 + 75 * Math.exp(-sinceBeat / 60);
-      window.__hostDeliver('audio-levels', {
-        bass, mid: 30, high: 20, energy: 0.5 * bass + 13.5,
-        kick: sinceBeat < 20, kick_intensity: sinceBeat < 20 ? 0.8 : 0, click: false, click_intensity: 0,
-        beat_tick: sinceBeat < 20, beat_time_ms: t, bpm: 120, next_beat_time_ms: t + 500, beat_phase: sinceBeat / 500, now_ms: t,
-      });
-      await frame();
-      const s = window.__engineState();
-      peakRawBass = Math.max(peakRawBass, s.raw.bass);
-      if (s.beat.kickHit) hits++;
-    }
-    const during = JSON.parse(JSON.stringify(window.__engineState()));
-    for (let i = 0; i < 90; i++) {
-      window.__hostDeliver('audio-levels', { bass: 0, mid: 0, high: 0, energy: 0, kick_intensity: 0, click_intensity: 0 });
-      await frame();
-    }
-    return { hits, peakRawBass, during, after: window.__engineState() };
-  });
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  // 4 s of 120 BPM payloads, then silence; the engine's state is read after every frame.
+  const FRAME_MS = 16;
+  /** Delivers one payload, lets one frame run, and gives the engine's state after it. */
+  const frame = async (payload) => {
+    await page.evaluate((p) => window.__hostDeliver('audio-levels', p), payload);
+    await page.clock.runFor(FRAME_MS);
+    return page.evaluate(() => JSON.parse(JSON.stringify(window.__engineState())));
+  };
+  const beatAt = (t) => {
+    const sinceBeat = t % 500;
+    const bass = 15 + 75 * Math.exp(-sinceBeat / 60);
+    return {
+      bass, mid: 30, high: 20, energy: 0.5 * bass + 13.5,
+      kick: sinceBeat < 20, kick_intensity: sinceBeat < 20 ? 0.8 : 0, click: false, click_intensity: 0,
+      beat_tick: sinceBeat < 20, beat_time_ms: t, bpm: 120, next_beat_time_ms: t + 500, beat_phase: sinceBeat / 500, now_ms: t,
+    };
+  };
+  let hits = 0;
+  let peakRawBass = 0;
+  let during;
+  for (let t = 0; t < 4000; t += FRAME_MS) {
+    during = await frame(beatAt(t));
+    peakRawBass = Math.max(peakRawBass, during.raw.bass);
+    if (during.beat.kickHit) hits++;
+  }
+  let after;
+  for (let i = 0; i < 90; i++) after = await frame({ bass: 0, mid: 0, high: 0, energy: 0, kick_intensity: 0, click_intensity: 0 });
+  const result = { hits, peakRawBass, during, after };
   assert.equal(result.during.isActive, true);
   assert.ok(result.peakRawBass > 0.4, `raw bass peaked at ${result.peakRawBass}`);
   assert.ok(result.during.visual.bass > 0.1, `visual bass ${result.during.visual.bass}`);
@@ -256,7 +277,7 @@ test('audio-levels from the host drive the audio engine', async ({ page, base })
 test('in a browser the microphone (a click track) drives the audio engine', async ({ page, base }) => {
   await page.goto(`${base}/__harness/tests/e2e/harness/engine.html`);
   await page.getByRole('button', { name: 'start' }).click();
-  await page.waitForFunction(() => window.__audioStarted === true, null, { timeout: 10_000 });
+  await page.waitForFunction(() => window.__audioStarted === true, null, { timeout: 30_000 });
   const seen = await page.evaluate(async () => {
     let hits = 0;
     let peakKickEnvelope = 0;
@@ -281,7 +302,7 @@ test('the watchdog reports an interface that never mounts', async ({ page, base 
   await page.goto(`${base}/index.html`);
   const banner = page.locator('#js-status');
   assert.equal(await banner.isVisible(), false);
-  await banner.waitFor({ state: 'visible', timeout: 12_000 });
+  await banner.waitFor({ state: 'visible', timeout: 30_000 });
   assert.match(await banner.textContent(), /failed to load.*console/i);
 });
 

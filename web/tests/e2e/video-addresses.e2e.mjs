@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { launchBrowser } from './browser.mjs';
 import { serve } from './serve.mjs';
+import { until } from './until.mjs';
 
 const web = resolve(import.meta.dirname, '../..');
 const dist = resolve(web, '../dist');
@@ -63,25 +64,22 @@ test('every odd-named library file is fetched by its own name and decodes', { ti
   });
   await page.addInitScript(countDecodedFrames);
   await page.goto(`${server.url}/index.html`);
-  await page.locator('[data-params-loaded="true"]').waitFor({ timeout: 10_000 });
+  await page.locator('[data-params-loaded="true"]').waitFor({ timeout: 30_000 });
 
   const played = new Set();
   const waitForPictures = async (name) => {
     const before = await page.evaluate(() => window.__decodedFrames);
-    await page.waitForFunction((n) => window.__decodedFrames > n + 5, before, { timeout: 15_000 }).catch(() => {
+    await page.waitForFunction((n) => window.__decodedFrames > n + 5, before, { timeout: 30_000 }).catch(() => {
       throw new Error(`${name} shows no pictures`);
     });
     played.add(name);
   };
-  await page.waitForFunction(() => true);
-  for (let i = 0; i < 50 && fetched.length === 0; i++) await page.waitForTimeout(100);
-  assert.ok(fetched.length > 0, 'the first library video was never fetched');
+  await until(() => fetched.length > 0, 'the first library video to be fetched');
   await waitForPictures(fetched.at(-1).name);
   for (let step = 1; step < names.length; step++) {
     const count = fetched.length;
     await page.keyboard.press('ArrowDown');
-    for (let i = 0; i < 50 && fetched.length === count; i++) await page.waitForTimeout(100);
-    assert.ok(fetched.length > count, `step ${step} fetched nothing`);
+    await until(() => fetched.length > count, `step ${step} to fetch its video`);
     await waitForPictures(fetched.at(-1).name);
   }
   assert.deepEqual([...played].sort(), [...names].sort());

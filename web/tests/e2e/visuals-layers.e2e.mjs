@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { writeFakeCameraClip } from './fakeCameraClip.mjs';
 import { frames, launchBrowser, openStage, sampleRegion, startServer, thumbDistance } from './visuals-harness.mjs';
+import { repeatUntil } from './until.mjs';
 
 let server;
 let browser;
@@ -99,12 +100,10 @@ test('the webcam layer shows the camera over the whole view, mirrored by default
   for (const mirror of [false, true]) {
     const { page, errors } = await openStage(browser.context, server.url, { query: `${base}&webcamMirror=${mirror}` });
     // The camera opens on the real clock; the frames run until its picture is up.
-    let seen = await halves(page);
-    for (let i = 0; i < 40 && Math.max(seen.left.r, seen.left.b) < 100; i++) {
-      await frames(page, 6);
-      await page.waitForTimeout(100);
-      seen = await halves(page);
-    }
+    await repeatUntil(
+      () => frames(page, 6).then(() => halves(page)),
+      (seen) => Math.max(seen.left.r, seen.left.b) >= 100,
+    );
     await frames(page, 12);
     results[mirror] = await halves(page);
     assert.deepEqual(errors, []);
@@ -139,12 +138,10 @@ test('the sphere blends the webcam in beside the video', { timeout: 240_000 }, a
   await probe.page.close();
   const q = `${SPHERE}&videoVisibility=0&webcamVisibility=1&webcamDeviceId=${encodeURIComponent(id)}`;
   const { page, errors } = await openStage(browser.context, server.url, { query: `${q}&webcamEnabled=true` });
-  let share = 0;
-  for (let i = 0; i < 40 && share < 0.01; i++) {
-    await frames(page, 6);
-    await page.waitForTimeout(100);
-    share = await cameraRedShare(page);
-  }
+  const share = await repeatUntil(
+    () => frames(page, 6).then(() => cameraRedShare(page)),
+    (s) => s >= 0.01,
+  );
   const off = await openStage(browser.context, server.url, { query: `${q}&webcamEnabled=false` });
   await frames(off.page, 120);
   const offShare = await cameraRedShare(off.page);

@@ -3,6 +3,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { frames, launchBrowser, openStage, recordedLevels, sampleRegion, silence, startServer, thumbDistance } from './visuals-harness.mjs';
+import { repeatUntil } from './until.mjs';
 
 let server;
 let browser;
@@ -88,13 +89,10 @@ test('a kick flashes the vortex picture', { timeout: 120_000 }, async () => {
 test('the camera ring shows the fake camera on a sphere', { timeout: 120_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, { query: '?shaderMode=allCamera&cameraRotateAroundVideo=false' });
   // Cameras deliver on the real clock.
-  let shot;
-  for (let k = 0; k < 20; k++) {
-    await page.waitForTimeout(250);
-    await frames(page, 6);
-    shot = await sampleRegion(page, WHOLE);
-    if (shot.litFraction > 0.2) break;
-  }
+  const shot = await repeatUntil(
+    () => frames(page, 6).then(() => sampleRegion(page, WHOLE)),
+    (s) => s.litFraction > 0.2,
+  );
   assert.ok(shot.litFraction > 0.2, `no camera sphere: lit fraction ${shot.litFraction}`);
   // Chromium's fake camera is green.
   assert.ok(shot.g > shot.r && shot.g > shot.b, `expected the fake camera's green, got ${shot.r} ${shot.g} ${shot.b}`);

@@ -1,6 +1,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { frames, launchBrowser, openStage, sampleRegion, startServer, thumbDistance } from './visuals-harness.mjs';
+import { repeatUntil } from './until.mjs';
 
 let server;
 let browser;
@@ -53,12 +54,11 @@ test('the WebCodecs player shows the default clip, moves on with time and loops'
 test('without WebCodecs the video element path still shows the clip', { timeout: 120_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, { query: VIDEO_ONLY, withoutWebCodecs: true });
   assert.equal(await page.evaluate(() => typeof window.VideoDecoder), 'undefined');
-  // The element plays on the real clock; draw frames while it does.
-  const pictures = [];
-  for (let i = 0; i < 4; i++) {
-    await page.waitForTimeout(900);
-    await frames(page, 6);
-    pictures.push(await sampleRegion(page, CENTRE));
+  // The element plays on the real clock; draw frames while it does, each picture once the
+  // one before has changed (a busy machine plays slowly).
+  const pictures = [await repeatUntil(() => frames(page, 6).then(() => sampleRegion(page, CENTRE)), (p) => p.litFraction > 0.5)];
+  for (let i = 1; i < 4; i++) {
+    pictures.push(await repeatUntil(() => frames(page, 6).then(() => sampleRegion(page, CENTRE)), (p) => thumbDistance(pictures.at(-1), p) > 2));
   }
   assert.ok(pictures.at(-1).litFraction > 0.5, `video region is dark: ${pictures.at(-1).litFraction}`);
   const changes = pictures.slice(1).map((p, i) => thumbDistance(pictures[i], p));

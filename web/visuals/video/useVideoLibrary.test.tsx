@@ -1,15 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { act } from 'react';
-import { flush, renderHook } from '../../testing/renderHook';
-
-async function until(done: () => boolean) {
-  for (let i = 0; i < 200 && !done(); i++) {
-    await act(async () => {
-      await new Promise((r) => setTimeout(r, 5));
-    });
-  }
-}
+import { flush, renderHook, until } from '../../testing/renderHook';
 
 // The hook against the real database (on an in-memory IndexedDB) and a stubbed server.
 async function freshHook() {

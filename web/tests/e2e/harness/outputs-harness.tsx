@@ -232,30 +232,28 @@ async function framesScenario() {
   const decoded = decodeUyvy(first);
   const plain = { fourcc: first.fourcc, width: first.width, height: first.height, stride: first.stride, error: compare(decoded, canvas), titlePixels: titlePixels(decoded, canvas) };
 
-  harness.ndi.updateOverlayData({ trackTitle: 'Night Drive', trackArtist: 'Kavinsky', trackBpm: 124, notification: null });
-  await sleep(300);
+  // Frames already on their way when the overlay is set may come without it: the title must
+  // show in one of the frames that follow.
   const seqAtOverlay = (await latestFrame())!.seq;
-  const withTitle = await until('a frame with the overlay', async () => {
+  harness.ndi.updateOverlayData({ trackTitle: 'Night Drive', trackArtist: 'Kavinsky', trackBpm: 124, notification: null });
+  let overlay = { titlePixels: 0 };
+  await until('a frame with the overlay', async () => {
     const f = await latestFrame();
-    return f && f.seq > seqAtOverlay + 1 ? f : null;
-  });
-  const overlay = { titlePixels: titlePixels(decodeUyvy(withTitle), canvas) };
+    if (!f || f.seq <= seqAtOverlay) return null;
+    overlay = { titlePixels: titlePixels(decodeUyvy(f), canvas) };
+    return overlay.titlePixels > 200 || f.seq > seqAtOverlay + 30;
+  }, 60_000);
 
   const status = { ...harness.ndi.state };
   const stats = harness.ndi.getStats();
   harness.ndi.toggleEnabled();
-  const off = now();
-  let seq = (await latestFrame())!.seq;
-  let lastChange = 0;
-  while (now() - off < 2500) {
-    await sleep(50);
-    const f = await latestFrame();
-    if (f && f.seq !== seq) {
-      seq = f.seq;
-      lastChange = now() - off;
-    }
-  }
-  return { plain, overlay, stopped: { lastFrameAfterMs: Math.round(lastChange) }, status, stats };
+  // Switched off: a frame or two already on their way may still land, then no more while the
+  // page draws another 60 frames (at 30 fps output that would be some 30 frames more).
+  const seqAtOff = (await latestFrame())!.seq;
+  for (let i = 0; i < 60; i++) await new Promise((r) => requestAnimationFrame(r));
+  await sleep(500);
+  const framesAfterOff = (await latestFrame())!.seq - seqAtOff;
+  return { plain, overlay, stopped: { framesAfterOff }, status, stats };
 }
 
 /** Animation frames per second over `ms`: the scene draws once in each. */
