@@ -1,40 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the servers the tests need (X display, PulseAudio,
-# JACK) unless they already run, and runs every test: C++ through CTest, the front end
-# through Vitest, and the end-to-end tests in headless Chromium. Stops what it started.
+# JACK) unless they already run (scripts/with-test-servers.sh), and runs every test: C++
+# through CTest, the front end through Vitest, and the end-to-end tests in headless Chromium.
+# Stops what it started. SIVRA_TEST_JOBS sets how many CTest runs at once (default: the cores
+# plus one; tests sharing a port or a server hold a lock).
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 
-bash scripts/install-deps.sh || { echo "dependency install failed"; exit 1; }
-bash scripts/build.sh || { echo "build failed"; exit 1; }
-
-# Test servers: each script starts its server only when none runs, and `--stop` stops only
-# what it started.
-services=(scripts/start-test-audio.sh scripts/start-test-midi.sh)
-started=()
-cleanup() {
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for service in "${services[@]}"; do
-    [ -f "$service" ] && bash "$service" --stop >/dev/null 2>&1 || true
-  done
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 99); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/tmp/sivra-xvfb.log 2>&1 &
-      started+=("$!")
-      export DISPLAY=":$n"
-      break
-    fi
-  done
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+if [ "${1:-}" != "--with-servers" ]; then
+  bash scripts/install-deps.sh || { echo "dependency install failed"; exit 1; }
+  bash scripts/build.sh || { echo "build failed"; exit 1; }
+  # The display, sound and MIDI servers: started when missing, stopped afterwards.
+  exec bash scripts/with-test-servers.sh bash "$here/scripts/test-all.sh" --with-servers
 fi
-for service in "${services[@]}"; do
-  [ -f "$service" ] && { bash "$service" || echo "warning: $service failed"; }
-done
 
 passed=0; failed=0; status=0
 count() { # adds "P F" to the totals
@@ -42,7 +21,7 @@ count() { # adds "P F" to the totals
 }
 
 echo "=== C++ tests (CTest) ==="
-ctest --test-dir build --output-on-failure -j "${SIVRA_TEST_JOBS:-2}" --timeout 300 2>&1 | tee /tmp/sivra-ctest.log
+ctest --test-dir build --output-on-failure -j "${SIVRA_TEST_JOBS:-$(($(nproc) + 1))}" --timeout 300 2>&1 | tee /tmp/sivra-ctest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 if line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' /tmp/sivra-ctest.log | tail -1); then
   f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
@@ -61,7 +40,10 @@ fi
 
 if [ -f web/tests/e2e/run.mjs ]; then
   echo "=== End-to-end tests (headless Chromium) ==="
-  (cd web && npm run --silent e2e) 2>&1 | tee /tmp/sivra-e2e.log
+  # The build above made dist/; CTest built the test pages.
+  pages="$here/build/tests/app/test-pages"
+  [ -f "$pages/tests/e2e/harness/engine.html" ] || pages=""
+  (cd web && E2E_SKIP_BUILD=1 SIVRA_TEST_PAGES="$pages" npm run --silent e2e) 2>&1 | tee /tmp/sivra-e2e.log
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   # Node's test runner closes with "# pass N" / "# fail N" (or "ℹ pass N" in its spec form).
   p=$(grep -E '^(#|ℹ) pass [0-9]+' /tmp/sivra-e2e.log | tail -1 | grep -oE '[0-9]+$' || echo 0)

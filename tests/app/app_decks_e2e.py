@@ -20,7 +20,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_visuals_e2e import bar_order, fail, screenshot, shows_clip_bars, start_visuals  # noqa: E402
+from app_harness import (  # noqa: E402
+    bar_order, ensure_display, fail, play_into_test_sink, poll_screen, screenshot, shows_clip_bars, start_app,
+    start_visuals, test_audio_ready, write_kicks)
 
 
 def red_banner_share(image):
@@ -49,15 +51,10 @@ def white_share(image, y0=0.3, y1=0.7):
     return white / max(1, total)
 
 
-def poll(work, name, measure, good, seconds=60):
+def poll(work, name, measure, good):
     """Screenshots until `good(measure(image))` or the time is up; the last image and its measure."""
-    end = time.time() + seconds
-    while True:
-        image = screenshot(os.path.join(work, name))
-        value = measure(image)
-        if good(value) or time.time() > end:
-            return image, value
-        time.sleep(0.3)
+    image = poll_screen(os.path.join(work, name), lambda img: good(measure(img)))
+    return image, measure(image)
 
 
 def keep(shots, work, names):
@@ -71,17 +68,13 @@ def keep(shots, work, names):
 def main():
     app, repo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shots = sys.argv[sys.argv.index("--screenshots") + 1] if "--screenshots" in sys.argv else None
-    if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset", sys.executable] + sys.argv)
-    if subprocess.run(["bash", os.path.join(repo, "scripts", "start-test-audio.sh")]).returncode == 3:
+    ensure_display()
+    if not test_audio_ready(repo):
         print("SKIP: no PulseAudio installed")
         return 0
 
     work = tempfile.mkdtemp(prefix="sivra-app-decks-")
-    kick = os.path.join(work, "kicks.wav")
-    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", kick, "synth", "0.12", "sine", "150-45",
-                    "fade", "0", "0.12", "0.1", "pad", "0", "0.38", "repeat", "119"], check=True)
-    player = subprocess.Popen(["paplay", "-d", os.environ.get("SIVRA_TEST_SINK", "sivra_test"), kick])
+    player = play_into_test_sink(write_kicks(os.path.join(work, "kicks.wav")))
     sim_log = open(os.path.join(work, "simulator.log"), "w")
     simulator = subprocess.Popen(["node", os.path.join(repo, "web", "tooling", "deckBridgeSimulator.mjs"), "--port", "9999"],
                                  stdin=subprocess.PIPE, stdout=sim_log, stderr=subprocess.STDOUT, text=True)
@@ -90,10 +83,7 @@ def main():
         simulator.stdin.write(json.dumps(message) + "\n")
         simulator.stdin.flush()
 
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), SIVRA_WEB_CONSOLE="1")
-    log_path = os.path.join(work, "app.log")
-    log = open(log_path, "w")
-    proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+    proc, log, log_path = start_app(app, work, {"SIVRA_WEB_CONSOLE": "1"})
     try:
         start_visuals(log_path, os.path.join(work, "start.png"))
         # The cover fades; by the time the wall shows the default clip the page has long since
@@ -116,7 +106,7 @@ def main():
             fail("the banner stayed after portClear")
 
         bridge({"type": "newMasterTrack", "payload": {"title": "Laser Grid", "artist": "Tavrilume", "bpm": 126, "duration": 240, "deck": 2}})
-        announced, white = poll(work, "announced.png", white_share, lambda v: v >= white_share(before) + 0.01, 30)
+        announced, white = poll(work, "announced.png", white_share, lambda v: v >= white_share(before) + 0.01)
         print(f"announcement: white share in the middle {white:.3f} (before {white_share(before):.3f})", flush=True)
         if white < white_share(before) + 0.01:
             print(open(os.path.join(work, "simulator.log")).read(), flush=True)

@@ -31,8 +31,10 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import unquote, urlsplit
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from app_harness import ensure_display, fail, test_audio_ready  # noqa: E402
+
 TITLE = "SIVRA by Tavrilume"
-CAPTURE_STARTED = ("Audio capture started successfully", "System audio capture started successfully")
 
 PROBE_JS = r"""
 (function () {
@@ -195,11 +197,6 @@ PROBE_JS = r"""
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', run); else run();
 })();
 """
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
 
 
 class Probe:
@@ -471,9 +468,8 @@ def case_odd_names(exe, work, probe, repo):
 
 def main():
     exe, repo, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24 -noreset", sys.executable] + sys.argv)
-    if subprocess.run(["bash", os.path.join(repo, "scripts", "start-test-audio.sh")]).returncode == 3:
+    ensure_display("1280x720")
+    if not test_audio_ready(repo):
         print("SKIP: no PulseAudio installed")
         return 0
     dist = os.path.join(repo, "dist")

@@ -33,6 +33,10 @@ import urllib.parse
 from functools import partial
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from app_harness import ensure_display, fail  # noqa: E402
+from harness_page import PageError, test_pages  # noqa: E402
+
 TIMEOUT = 150
 PAGE = "/__harness/tests/e2e/harness/outputs.html"
 
@@ -84,11 +88,6 @@ const centre = () => display.width > 0 ? Array.from(display.getContext('2d').get
   await host.op('window', 'close');
 })();
 """
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
 
 
 class Handler(SimpleHTTPRequestHandler):
@@ -241,15 +240,12 @@ def main():
     app, repo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shots = sys.argv[sys.argv.index("--screenshots") + 1] if "--screenshots" in sys.argv else None
     bench = "--bench" in sys.argv
-    if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset", sys.executable] + sys.argv)
+    ensure_display()
     work = tempfile.mkdtemp(prefix="sivra-app-outputs-")
-    pages = os.path.join(work, "harness")
-    web = os.path.join(repo, "web")
-    build = subprocess.run(["npx", "vite", "build", "--config", "tests/e2e/harness.config.ts"], cwd=web,
-                           env=dict(os.environ, HARNESS_OUT_DIR=pages), capture_output=True, text=True)
-    if build.returncode != 0:
-        fail("building the test pages failed:\n" + build.stdout[-2000:] + build.stderr[-2000:])
+    try:
+        pages = test_pages(repo, work)
+    except PageError as e:
+        fail(str(e))
     Handler.pages, Handler.dist = pages, os.path.join(repo, "dist")
     Handler.frame_file = os.path.join(work, "frame.bin")
     try:

@@ -15,8 +15,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_visuals_e2e import (  # noqa: E402
-    difference, fail, mean_brightness, poll_screen, screenshot, start_visuals)
+from app_harness import (  # noqa: E402
+    difference, ensure_display, fail, mean_brightness, play_into_test_sink, poll_screen, start_app, start_visuals,
+    test_audio_ready, write_kicks)
 
 MODES = (("image", "5"), ("floor", "6"), ("tunnel", "4"))
 # With the theme's settings the floor is far larger than the view (80 x 60 units per unit of
@@ -29,9 +30,8 @@ MUST_MOVE = ("image", "tunnel")
 def main():
     app, repo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shots = sys.argv[sys.argv.index("--screenshots") + 1] if "--screenshots" in sys.argv else None
-    if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset", sys.executable] + sys.argv)
-    if subprocess.run(["bash", os.path.join(repo, "scripts", "start-test-audio.sh")]).returncode == 3:
+    ensure_display()
+    if not test_audio_ready(repo):
         print("SKIP: no PulseAudio installed")
         return 0
 
@@ -39,16 +39,12 @@ def main():
     # 120 BPM kicks with a noise burst on every off-beat: the spectrum is full across the
     # range, as music is, so every part of the spectrum floor moves.
     kick, noise, music = (os.path.join(work, n) for n in ("kicks.wav", "noise.wav", "music.wav"))
-    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", kick, "synth", "0.12", "sine", "150-45",
-                    "fade", "0", "0.12", "0.1", "pad", "0", "0.38", "repeat", "119"], check=True)
+    write_kicks(kick)
     subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", noise, "synth", "0.08", "pinknoise", "fade", "0", "0.08",
                     "0.07", "vol", "0.6", "pad", "0.25", "0.17", "repeat", "119"], check=True)
     subprocess.run(["sox", "-m", kick, noise, music], check=True)
-    player = subprocess.Popen(["paplay", "-d", os.environ.get("SIVRA_TEST_SINK", "sivra_test"), music])
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
-    log_path = os.path.join(work, "app.log")
-    log = open(log_path, "w")
-    proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+    player = play_into_test_sink(music)
+    proc, log, log_path = start_app(app, work)
     names = []
     try:
         start = start_visuals(log_path, os.path.join(work, "start.png"))

@@ -14,20 +14,15 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from app_harness import ensure_display, fail  # noqa: E402
 from harness_page import PageError, run_page_in_app  # noqa: E402
 
 SECONDS = 10
 
 
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
 def main():
     app, repo = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24 -noreset", sys.executable] + sys.argv)
+    ensure_display("1280x720")
     try:
         results = run_page_in_app(app, repo, "tests/e2e/harness/video-element-loop.html",
                                   {"seconds": SECONDS}, timeout=SECONDS + 120)

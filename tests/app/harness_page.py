@@ -46,15 +46,25 @@ def _handler(arrived, box):
     return Handler
 
 
-def run_page_in_app(app, repo, page, params=None, timeout=90):
-    """Runs web/<page> in the application; returns the page's JSON result."""
-    work = tempfile.mkdtemp(prefix="sivra-app-page-")
+def test_pages(repo, work):
+    """The built test pages: the folder SIVRA_TEST_PAGES names (CTest builds it once for all
+    the tests that need it), else a build into `work`."""
+    given = os.environ.get("SIVRA_TEST_PAGES")
+    if given and os.path.isdir(given):
+        return given
     pages = os.path.join(work, "harness")
     build = subprocess.run(["npx", "vite", "build", "--config", "tests/e2e/harness.config.ts"],
                            cwd=os.path.join(repo, "web"), env=dict(os.environ, HARNESS_OUT_DIR=pages),
                            capture_output=True, text=True)
     if build.returncode != 0:
         raise PageError("building the test pages failed:\n" + build.stdout[-2000:] + build.stderr[-2000:])
+    return pages
+
+
+def run_page_in_app(app, repo, page, params=None, timeout=90):
+    """Runs web/<page> in the application; returns the page's JSON result."""
+    work = tempfile.mkdtemp(prefix="sivra-app-page-")
+    pages = test_pages(repo, work)
     arrived, box = threading.Event(), []
     server = ThreadingHTTPServer(("127.0.0.1", 0), partial(_handler(arrived, box), directory=pages))
     threading.Thread(target=server.serve_forever, daemon=True).start()

@@ -2,26 +2,22 @@
 // the overlay drawn into it, and a second press closes it; both without the host.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { launchBrowser } from './browser.mjs';
 import { serve } from './serve.mjs';
-import { buildPages } from './outputsServer.mjs';
+import { testPages } from './builtPages.mjs';
 
 let pages;
 let server;
 let browser;
 before(async () => {
-  pages = mkdtempSync(join(tmpdir(), 'sivra-hud-pages-'));
-  buildPages(pages);
-  server = await serve({ '/__harness/': pages });
+  pages = testPages();
+  server = await serve({ '/__harness/': pages.dir });
   browser = await launchBrowser();
 });
 after(async () => {
   await browser?.close();
   await server?.close();
-  if (pages) rmSync(pages, { recursive: true, force: true });
+  pages?.dispose();
 });
 
 test('the HUD button opens and closes a picture-in-picture view with the overlay drawn in', { timeout: 60_000 }, async () => {

@@ -6,11 +6,9 @@
 // (run it inside /work/bin/netns-run when other tests share the machine).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { launchBrowser } from './browser.mjs';
-import { buildPages, missingNativeBuild, servePages, startFrameServer } from './outputsServer.mjs';
+import { testPages } from './builtPages.mjs';
+import { missingNativeBuild, servePages, startFrameServer } from './outputsServer.mjs';
 
 const missing = missingNativeBuild();
 let pages;
@@ -20,17 +18,16 @@ let browser;
 
 before(async () => {
   if (missing) return;
-  pages = mkdtempSync(join(tmpdir(), 'sivra-outputs-pages-'));
-  buildPages(pages);
+  pages = testPages();
   frameServer = await startFrameServer();
-  server = await servePages({ pages, dist: pages, frameFile: frameServer.frameFile });
+  server = await servePages({ pages: pages.dir, dist: pages.dir, frameFile: frameServer.frameFile });
   browser = await launchBrowser();
 });
 after(async () => {
   await browser?.close();
   await server?.close();
   await frameServer?.close();
-  if (pages) rmSync(pages, { recursive: true, force: true });
+  pages?.dispose();
 });
 
 test('frames of the configured size reach the NDI runtime and match the canvas; the overlay shows; off stops them', { skip: missing ?? false, timeout: 120_000 }, async () => {

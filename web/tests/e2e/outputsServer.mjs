@@ -3,7 +3,7 @@
 // handed to a file; and a loopback server on port 3000 (the development server's origin, which
 // the frame server lets in in development mode) for the test pages, the built front end and
 // GET /ndi-frame, that file.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -24,13 +24,7 @@ export function missingNativeBuild() {
   return null;
 }
 
-export function buildPages(outDir) {
-  execFileSync('npx', ['vite', 'build', '--config', 'tests/e2e/harness.config.ts'], {
-    cwd: web,
-    stdio: 'inherit',
-    env: { ...process.env, HARNESS_OUT_DIR: outDir },
-  });
-}
+export { buildTestPages as buildPages } from './builtPages.mjs';
 
 export async function startFrameServer() {
   const dir = mkdtempSync(join(tmpdir(), 'sivra-ndi-e2e-'));

@@ -5,27 +5,14 @@
 import { after, before, test as nodeTest } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { launchBrowser } from './browser.mjs';
+import { dist, frontEnd, testPages } from './builtPages.mjs';
 import { installFakeHost, NATIVE_ANSWERS } from './fakeHost.mjs';
 import { serve } from './serve.mjs';
 import { until } from './until.mjs';
-
-const web = resolve(import.meta.dirname, '../..');
-const dist = resolve(web, '../dist');
-const harnessOut = resolve(web, 'test-results/harness');
-
-function build() {
-  if (process.env.E2E_SKIP_BUILD === '1' && existsSync(join(dist, 'index.html')) && existsSync(harnessOut)) return;
-  execFileSync('npm', ['run', 'build'], { cwd: web, stdio: 'inherit' });
-  execFileSync('npx', ['vite', 'build', '--config', 'tests/e2e/harness.config.ts'], {
-    cwd: web,
-    stdio: 'inherit',
-    env: { ...process.env, HARNESS_OUT_DIR: harnessOut },
-  });
-}
 
 /** A 120 BPM click track: a short low thump on every beat, 8 s, 48 kHz mono. */
 function makeClickTrack(dir) {
@@ -40,16 +27,19 @@ function makeClickTrack(dir) {
 
 let server;
 let browser;
+let pages;
 let tmp;
 before(async () => {
-  build();
+  frontEnd();
+  pages = testPages();
   tmp = mkdtempSync(join(tmpdir(), 'sivra-e2e-'));
-  server = await serve({ '/__harness/': harnessOut, '/': dist });
+  server = await serve({ '/__harness/': pages.dir, '/': dist });
   browser = await launchBrowser({ fakeAudioFile: makeClickTrack(tmp) });
 });
 after(async () => {
   await browser?.close();
   await server?.close();
+  pages?.dispose();
   if (tmp) rmSync(tmp, { recursive: true, force: true });
 });
 

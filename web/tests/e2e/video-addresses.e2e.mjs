@@ -5,23 +5,19 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { launchBrowser } from './browser.mjs';
+import { dist, frontEnd } from './builtPages.mjs';
 import { serve } from './serve.mjs';
 import { until } from './until.mjs';
-
-const web = resolve(import.meta.dirname, '../..');
-const dist = resolve(web, '../dist');
 
 let server;
 let browser;
 let library;
 before(async () => {
-  if (!(process.env.E2E_SKIP_BUILD === '1' && existsSync(join(dist, 'index.html')))) {
-    execFileSync('npm', ['run', 'build'], { cwd: web, stdio: 'inherit' });
-  }
+  frontEnd();
   library = mkdtempSync(join(tmpdir(), 'sivra-odd-names-'));
   execFileSync('bash', [join(import.meta.dirname, 'fixtures/make-odd-names-library.sh'), library], { stdio: 'inherit' });
   server = await serve({ '/videos/': library, '/': dist });

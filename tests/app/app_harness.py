@@ -1,0 +1,175 @@
+"""What the tests of the whole application under X share: the display and the sound server,
+the kicks they play, the application's run, and the pictures of the screen (taken with
+ImageMagick, read as plain PPM) with the measures the tests make of them.
+"""
+import colorsys
+import os
+import subprocess
+import sys
+import time
+
+TIMEOUT = 120
+CAPTURE_STARTED = ("Audio capture started successfully", "System audio capture started successfully")
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=30)
+    # Plain binary PPM: easy to read without an image library.
+    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while out[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not out[end:end + 1].isspace():
+            end += 1
+        fields.append(out[pos:end])
+        pos = end
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, out[pos + 1:]
+
+
+def poll_screen(path, good, seconds=60):
+    """Screenshots until `good(image)` or the time is up; the last picture."""
+    end = time.time() + seconds
+    while True:
+        image = screenshot(path)
+        if good(image) or time.time() > end:
+            return image
+        time.sleep(0.3)
+
+
+def start_visuals(app_log, start_path, timeout=TIMEOUT):
+    """Waits for the start screen, presses "Start My Visuals" with the mouse and waits until the
+    native side captures; the start screen's picture."""
+    start_screen = poll_screen(start_path, lambda img: red_button_centre(img) is not None, timeout)
+    centre = red_button_centre(start_screen)
+    if centre is None:
+        fail("the start screen with its red button never showed")
+    subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
+    end = time.time() + timeout
+    while not any(line in open(app_log, errors="replace").read() for line in CAPTURE_STARTED):
+        if time.time() > end:
+            fail("pressing Start My Visuals started no capture; log:\n" + open(app_log, errors="replace").read()[-3000:])
+        time.sleep(0.2)
+    return start_screen
+
+
+def red_button_centre(image):
+    """Centre of the bright red "Start My Visuals" button, or None."""
+    width, height, px = image
+    xs, ys = [], []
+    for y in range(0, height, 4):
+        row = y * width * 3
+        for x in range(0, width, 4):
+            r, g, b = px[row + 3 * x], px[row + 3 * x + 1], px[row + 3 * x + 2]
+            if r > 200 and g < 40 and b < 40:
+                xs.append(x)
+                ys.append(y)
+    if len(xs) < 200:
+        return None
+    xs.sort()
+    ys.sort()
+    return xs[len(xs) // 2], ys[len(ys) // 2]
+
+
+def difference(a, b):
+    """Share of sampled pixels that differ clearly between two pictures."""
+    _, _, pa = a
+    _, _, pb = b
+    step = 3 * 97
+    changed = sum(1 for i in range(0, min(len(pa), len(pb)) - 2, step)
+                  if abs(pa[i] - pb[i]) + abs(pa[i + 1] - pb[i + 1]) + abs(pa[i + 2] - pb[i + 2]) > 30)
+    return changed / (min(len(pa), len(pb)) // step)
+
+
+CLIP_BARS = ["red", "green", "yellow", "blue", "magenta", "cyan"]
+HUES = {"red": 0, "yellow": 60, "green": 120, "cyan": 180, "blue": 240, "magenta": 300}
+
+
+def hue_class(r, g, b):
+    """The bar hue a pixel is near, or None for dark, grey or in-between pixels."""
+    h, s, v = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)
+    if s < 0.3 or v < 0.3:
+        return None
+    deg = h * 360
+    distance = {k: min(abs(deg - d), 360 - abs(deg - d)) for k, d in HUES.items()}
+    best = min(distance, key=distance.get)
+    return best if distance[best] <= 25 else None
+
+
+def bar_order(image, y0=0.3, y1=0.55):
+    """The bar hues met from left to right across a band of the picture (runs of 3% or more)."""
+    width, height, px = image
+    columns = []
+    for x in range(0, width, 2):
+        votes = {}
+        for y in range(int(y0 * height), int(y1 * height), 3):
+            i = 3 * (y * width + x)
+            c = hue_class(px[i], px[i + 1], px[i + 2])
+            if c:
+                votes[c] = votes.get(c, 0) + 1
+        columns.append(max(votes, key=votes.get) if votes else None)
+    runs = []
+    for c in columns:
+        if runs and runs[-1][0] == c:
+            runs[-1][1] += 1
+        else:
+            runs.append([c, 1])
+    order = []
+    for c, n in runs:
+        if c and n >= 0.03 * len(columns) and (not order or order[-1] != c):
+            order.append(c)
+    return order
+
+
+def shows_clip_bars(order):
+    """Three or more bar hues, each the next or the one after it in the clip's order. The order
+    is taken round the end: the turned screen repeats the picture sideways, and a narrow strip of
+    a bar may fall below the run length. Swapped planes or a wrong matrix reorder the hues."""
+    if len(set(order)) < 3 or any(c not in CLIP_BARS for c in order):
+        return False
+    at = [CLIP_BARS.index(c) for c in order]
+    return all((b - a) % len(CLIP_BARS) in (1, 2) for a, b in zip(at, at[1:]))
+
+
+def mean_brightness(image):
+    _, _, px = image
+    sample = px[::3 * 53]
+    return sum(sample) / max(1, len(sample))
+
+
+def ensure_display(size="1920x1080"):
+    """Runs this script again under xvfb-run when no X display is set."""
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", f"-screen 0 {size}x24 -noreset", sys.executable] + sys.argv)
+
+
+def test_audio_ready(repo):
+    """Starts the PulseAudio test set-up when missing; False when PulseAudio is not installed."""
+    return subprocess.run(["bash", os.path.join(repo, "scripts", "start-test-audio.sh")]).returncode != 3
+
+
+def write_kicks(path, repeats=119):
+    """120 BPM: a falling sine thump every half second (a minute with the default repeats)."""
+    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", path, "synth", "0.12", "sine", "150-45",
+                    "fade", "0", "0.12", "0.1", "pad", "0", "0.38", "repeat", str(repeats)], check=True)
+    return path
+
+
+def play_into_test_sink(path):
+    """Plays a sound file into the PulseAudio test sink; the player's process."""
+    return subprocess.Popen(["paplay", "-d", os.environ.get("SIVRA_TEST_SINK", "sivra_test"), path])
+
+
+def start_app(app, work, env=None, log_name="app.log"):
+    """Starts the application in `work` with a private data folder; (process, log file, log path)."""
+    log_path = os.path.join(work, log_name)
+    log = open(log_path, "w")
+    full_env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), **(env or {}))
+    return subprocess.Popen([app], cwd=work, env=full_env, stdout=log, stderr=subprocess.STDOUT), log, log_path
