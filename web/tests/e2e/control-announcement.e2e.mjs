@@ -1,22 +1,9 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { launchBrowser, openApp, startServer } from './visuals-harness.mjs';
-import { startDeckBridge } from './deckSimulator.mjs';
+import { openApp, stageSuite } from './visuals-harness.mjs';
 
-let server;
-let browser;
-let decks;
-before(async () => {
-  decks = await startDeckBridge();
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await decks?.close();
-});
+const { server, browser, decks } = stageSuite({ decks: true });
 
 /** Waits until the announcement has stopped moving: no animation of it running and its box
  * the same at two looks 50 ms apart, however slowly a busy machine animates it. */

@@ -1,24 +1,10 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frames, launchBrowser, openApp, openStage, sampleRegion, startServer } from './visuals-harness.mjs';
-import { masterDeck, startDeckBridge } from './deckSimulator.mjs';
+import { frames, openApp, openStage, sampleRegion, stageSuite } from './visuals-harness.mjs';
+import { masterDeck } from './deckSimulator.mjs';
 import { repeatUntil, until as waitUntil } from './until.mjs';
 
-let server;
-let browser;
-let decks;
-before(async () => {
-  decks = await startDeckBridge();
-  server = await startServer();
-  browser = await launchBrowser();
-  // A cold dev server on a loaded machine takes a while to serve the application's modules.
-  browser.context.setDefaultNavigationTimeout(120_000);
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await decks?.close();
-});
+const { server, browser, decks } = stageSuite({ decks: true });
 
 const track = (title, deck = 2) => ({ type: 'newMasterTrack', payload: { title, artist: 'Tavrilume', bpm: 126, duration: 240, deck } });
 const VIDEO_ONLY = '?cymaticVisibility=0&videoVisibility=1&energyZoom=false&cameraRotateAroundVideo=false&videoEdgeSoftness=0';

@@ -1,17 +1,8 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startServer } from './visuals-harness.mjs';
+import { stageSuite } from './visuals-harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const { server, browser } = stageSuite();
 
 test('decoded planes convert to the frame colours in every colour space, size and layout', { timeout: 90_000 }, async () => {
   const page = await browser.context.newPage();

@@ -3,9 +3,11 @@
 // frame clock the test advances by hand so that time and audio are the same on every run.
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
 import { launchBrowser as launchChromium } from './browser.mjs';
+import { startDeckBridge } from './deckSimulator.mjs';
 
 const webRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const recordedLevels = JSON.parse(readFileSync(new URL('./fixtures/audio-levels.json', import.meta.url), 'utf8'));
@@ -25,6 +27,28 @@ export async function startServer({ port = 0, proxy } = {}) {
 // The scene tests read pixels at a small size to keep software rendering quick.
 export function launchBrowser({ fakeVideoFile } = {}) {
   return launchChromium({ viewport: { width: 640, height: 360 }, fakeVideoFile });
+}
+
+/**
+ * One test file's set-up: a Vite server and one browser for all its tests (and with `decks`
+ * the deck-bridge simulator), started before the first test and stopped after the last.
+ * `browserOptions()` is asked for the browser's options when it starts. The returned handles
+ * read through to what runs: `server.url`, `browser.context`, `decks.broadcast(...)`.
+ */
+export function stageSuite({ decks = false, browserOptions = () => ({}) } = {}) {
+  const running = {};
+  before(async () => {
+    if (decks) running.decks = await startDeckBridge();
+    running.server = await startServer();
+    running.browser = await launchBrowser(browserOptions());
+  });
+  after(async () => {
+    await running.browser?.close();
+    await running.server?.close();
+    await running.decks?.close();
+  });
+  const through = (name) => new Proxy({}, { get: (_, key) => running[name][key] });
+  return { server: through('server'), browser: through('browser'), decks: through('decks') };
 }
 
 /**

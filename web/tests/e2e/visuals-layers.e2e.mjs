@@ -1,25 +1,16 @@
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { writeFakeCameraClip } from './fakeCameraClip.mjs';
-import { frames, launchBrowser, openStage, sampleRegion, startServer, thumbDistance } from './visuals-harness.mjs';
+import { frames, openStage, sampleRegion, stageSuite, thumbDistance } from './visuals-harness.mjs';
 import { repeatUntil } from './until.mjs';
 
-let server;
-let browser;
-let work;
-before(async () => {
-  work = mkdtempSync(join(tmpdir(), 'sivra-layers-'));
-  server = await startServer();
-  browser = await launchBrowser({ fakeVideoFile: writeFakeCameraClip(join(work, 'camera.y4m')) });
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  rmSync(work, { recursive: true, force: true });
-});
+// The fake camera plays a clip whose left half is red and right half blue.
+const work = mkdtempSync(join(tmpdir(), 'sivra-layers-'));
+const { server, browser } = stageSuite({ browserOptions: () => ({ fakeVideoFile: writeFakeCameraClip(join(work, 'camera.y4m')) }) });
+after(() => rmSync(work, { recursive: true, force: true }));
 
 const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
 

@@ -1,17 +1,8 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frames, launchBrowser, loudBass, openStage, sampleRegion, silence, startServer } from './visuals-harness.mjs';
+import { frames, loudBass, openStage, sampleRegion, silence, stageSuite } from './visuals-harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const { server, browser } = stageSuite();
 
 const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
 

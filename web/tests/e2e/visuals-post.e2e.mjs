@@ -1,19 +1,10 @@
 // Kick flashes and the holographic post chain over the scene, with the recorded audio stream
 // and the fixed frame clock.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frames, launchBrowser, openStage, sampleRegion, startServer, thumbDistance } from './visuals-harness.mjs';
+import { frames, openStage, sampleRegion, stageSuite, thumbDistance } from './visuals-harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const { server, browser } = stageSuite();
 
 const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
 

@@ -1,25 +1,16 @@
 // The spectrum floor, the spectrum wall and the image backdrop in the browser, driven by the
 // recorded audio-levels stream on the fixed frame clock.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { frames, launchBrowser, openStage, recordedLevels, sampleRegion, startServer, thumbDistance } from './visuals-harness.mjs';
+import { frames, openStage, recordedLevels, sampleRegion, stageSuite, thumbDistance } from './visuals-harness.mjs';
 
 const output = process.env.SIVRA_E2E_OUTPUT ?? join(tmpdir(), 'sivra-e2e-output');
 mkdirSync(output, { recursive: true });
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const { server, browser } = stageSuite();
 
 const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
 // No video: what is measured is the mode's own surface.

@@ -1,20 +1,11 @@
 // The tunnel and vortex modes with the recorded audio stream and the fixed frame clock, and
 // the camera ring with Chromium's fake camera.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frames, launchBrowser, openStage, recordedLevels, sampleRegion, silence, startServer, thumbDistance } from './visuals-harness.mjs';
+import { frames, openStage, recordedLevels, sampleRegion, silence, stageSuite, thumbDistance } from './visuals-harness.mjs';
 import { repeatUntil } from './until.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const { server, browser } = stageSuite();
 
 const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
 // With the energy zoom on, the loud recorded stream grows the far vortex sphere around the

@@ -1,18 +1,9 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frames, launchBrowser, openStage, sampleRegion, startServer, thumbDistance } from './visuals-harness.mjs';
+import { frames, openStage, sampleRegion, stageSuite, thumbDistance } from './visuals-harness.mjs';
 import { repeatUntil } from './until.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const { server, browser } = stageSuite();
 
 // Only the video screen: no LED pixels, full opacity, a steady size and no turning.
 const VIDEO_ONLY = '?cymaticVisibility=0&videoVisibility=1&energyZoom=false&cameraRotateAroundVideo=false&videoEdgeSoftness=0';
