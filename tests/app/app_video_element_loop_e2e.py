@@ -2,9 +2,9 @@
 """The video element fallback loops in the application's web view.
 
 Plays the default library clip from the application's own media server (the asset protocol)
-in two muted video elements for 10 s (more than three passes of the 3 s clip): one with the
-engine's `loop`, one made as the scene makes its fallback element (looping by hand on
-"ended"). The hand-looped element must loop at every end and never jump back elsewhere. What
+in two muted video elements until the one looped by hand has looped three times (at most 90 s;
+the clip is 3 s long): one with the engine's `loop`, one made as the scene makes its fallback
+element (looping by hand on "ended"). The hand-looped element must loop at every end and never jump back elsewhere. What
 the engine's own loop does is printed: WebKitGTK 2.50 seeks it back to the start about every
 half second after its first pass.
 
@@ -17,7 +17,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from app_harness import ensure_display, fail  # noqa: E402
 from harness_page import PageError, run_page_in_app  # noqa: E402
 
-SECONDS = 10
+SECONDS = 90  # at most: the watch ends after the third loop
+LOOPS = 3
 
 
 def main():
@@ -25,7 +26,7 @@ def main():
     ensure_display("1280x720")
     try:
         results = run_page_in_app(app, repo, "tests/e2e/harness/video-element-loop.html",
-                                  {"seconds": SECONDS}, timeout=SECONDS + 120)
+                                  {"seconds": SECONDS, "loops": LOOPS}, timeout=SECONDS + 120)
     except PageError as e:
         fail(str(e))
     engine, hand = results["engineLoop"], results["handLoop"]
@@ -34,7 +35,7 @@ def main():
     print(f"hand loop: {hand}", flush=True)
     if hand["error"]:
         fail(f"the element could not play the clip: {hand['error']}")
-    if hand["loops"] < 2:
+    if hand["loops"] < LOOPS:
         fail(f"the hand-looped element looped {hand['loops']} times in {SECONDS} s of a 3 s clip")
     if hand["strayJumps"] > 0:
         fail(f"the hand-looped element jumped back {hand['strayJumps']} times away from the end: {hand['jumps']}")

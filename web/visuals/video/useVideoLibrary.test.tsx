@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
-import { act } from 'react';
 import { flush, renderHook, until } from '../../testing/renderHook';
 
 // The hook against the real database (on an in-memory IndexedDB) and a stubbed server.

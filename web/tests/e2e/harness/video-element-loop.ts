@@ -1,10 +1,12 @@
 // Test page: plays the library's default clip, as the application's media server serves it
-// (or `?src=<url>` outside the application), in two muted video elements and watches them for
-// `?seconds=` (default 10) from when both play: one
-// looping with the engine's own `loop`, one made by the scene's createVideoElement (which
-// loops by hand). It samples both positions every 100 ms and posts, per element, how often it
-// came back to the start at the end of the clip (a loop) and how often it jumped back
-// anywhere else (a fault), to `?report=<url>`.
+// (or `?src=<url>` outside the application), in two muted video elements and watches them from
+// when both play until the one looped by hand has looped `?loops=` times (default 3), at most
+// `?seconds=` (default 90): one looping with the engine's own `loop`, one made by the scene's
+// createVideoElement (which loops by hand). It posts, per element, how often it came back to
+// the start at the end of the clip (a loop) and how often it jumped back anywhere else (a
+// fault), to `?report=<url>`. The hand-looped element is judged by its events (a seek back right
+// after "ended" is its loop), so a busy machine's late timers cannot misread it; the engine's
+// own loop fires no "ended" and is judged from its position, sampled every 100 ms.
 import { createVideoElement } from '../../../visuals/scene/sharedVideoSource';
 import { assetUrl, isNativeHost, resolveResource } from '../../../shell/host';
 import { VIDEO_LIBRARY_RESOURCE_PATH } from '../../../visuals/video/loadVideoLibrary';
@@ -26,7 +28,8 @@ async function clipUrl(): Promise<string> {
   const library = assetUrl(await resolveResource(VIDEO_LIBRARY_RESOURCE_PATH)).replace(/\/+$/, '');
   return `${library}/tavrilume-girl.mp4`;
 }
-const seconds = Number(params.get('seconds') ?? 10);
+const seconds = Number(params.get('seconds') ?? 90);
+const wantedLoops = Number(params.get('loops') ?? 3);
 
 function watch(video: HTMLVideoElement): () => LoopReport {
   const report: LoopReport = { loops: 0, strayJumps: 0, jumps: [], duration: 0, readyState: 0, error: null };
@@ -51,6 +54,35 @@ function watch(video: HTMLVideoElement): () => LoopReport {
   };
 }
 
+function watchEvents(video: HTMLVideoElement): { report: () => LoopReport; loops: () => number } {
+  const report: LoopReport = { loops: 0, strayJumps: 0, jumps: [], duration: 0, readyState: 0, error: null };
+  let ended = false;
+  let last = 0;
+  video.addEventListener('timeupdate', () => {
+    if (!video.seeking) last = video.currentTime;
+  });
+  video.addEventListener('ended', () => {
+    ended = true;
+  });
+  video.addEventListener('seeking', () => {
+    if (ended && video.currentTime < 0.5) report.loops++;
+    else {
+      report.strayJumps++;
+      if (report.jumps.length < 20) report.jumps.push([last, video.currentTime]);
+    }
+    ended = false;
+  });
+  return {
+    loops: () => report.loops,
+    report: () => {
+      report.duration = video.duration;
+      report.readyState = video.readyState;
+      report.error = video.error ? `${video.error.code} ${video.error.message}` : null;
+      return report;
+    },
+  };
+}
+
 void (async () => {
   const src = await clipUrl();
   const engine = document.createElement('video');
@@ -65,9 +97,11 @@ void (async () => {
   const playing = (v: HTMLVideoElement) =>
     new Promise<void>((resolve) => (v.paused ? v.addEventListener('playing', () => resolve(), { once: true }) : resolve()));
   await Promise.race([Promise.all([playing(engine), playing(byHand)]), new Promise((r) => setTimeout(r, 30_000))]);
-  const stops = [watch(engine), watch(byHand)];
-  await new Promise((r) => setTimeout(r, seconds * 1000));
-  const [engineLoop, handLoop] = stops.map((stop) => stop());
+  const stopEngine = watch(engine);
+  const hand = watchEvents(byHand);
+  const end = performance.now() + seconds * 1000;
+  while (hand.loops() < wantedLoops && performance.now() < end) await new Promise((r) => setTimeout(r, 100));
+  const [engineLoop, handLoop] = [stopEngine(), hand.report()];
   const results = { src, engineLoop, handLoop };
   (window as unknown as { __loopResults: unknown }).__loopResults = results;
   const report = params.get('report');
