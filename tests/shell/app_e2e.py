@@ -21,7 +21,7 @@ import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-TIMEOUT = 60
+TIMEOUT = 180  # generous: a busy machine is slow, never wrong
 BIG_FILE = 512 << 20
 LINE = re.compile(r"^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[([a-z_:]+)\]\[(ERROR|WARN|INFO)\] (.*)$")
 
@@ -46,7 +46,7 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     for (let attempt = 0; attempt < 3 && workerGl.ok !== true; attempt++) {
       const worker = new Worker(URL.createObjectURL(new Blob(
           ["postMessage(!!new OffscreenCanvas(4, 4).getContext('webgl2'))"], {type: 'text/javascript'})));
-      workerGl = await settle(within(new Promise(r => { worker.onmessage = e => r(e.data); }), 5000));
+      workerGl = await settle(within(new Promise(r => { worker.onmessage = e => r(e.data); }), 30000));
       worker.terminate();
     }
     await report('webgl2Worker', workerGl);
@@ -62,7 +62,7 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     const ping = new Promise(r => { gotPing = r; });
     const unlisten = await host.listen('e2e-ping', p => gotPing(JSON.stringify(p)));
     await host.emit('e2e-ping', {b: 2, a: 1, list: [1, 'x']});
-    await report('event', await settle(within(ping, 5000)));
+    await report('event', await settle(within(ping, 30000)));
     unlisten();
 
     const res = await host.op('path', 'resolve_directory', {directory: 'resource', path: ''});
@@ -103,7 +103,7 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     });
     window.webkit.messageHandlers.sivra.postMessage('{"id":900001,"kind":"invoke","cmd":"get_ndi_status","args":{"x":' +
         '['.repeat(100000) + ']'.repeat(100000) + '}}');
-    await report('deepRequest', await settle(within(deepAnswer, 5000)));
+    await report('deepRequest', await settle(within(deepAnswer, 30000)));
     await report('deepPayload', await settle(host.emit('e2e-deep', JSON.parse('['.repeat(200) + ']'.repeat(200)))));
 
     let hudReady, created = [], failed = [];
@@ -113,11 +113,11 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     await host.listen('host://error', p => failed.push(p));
     await report('createHud', await settle(host.op('webview', 'create_webview_window',
         {label: 'hud', url: '/hud.html', title: 'SIVRA HUD', width: 480, height: 270, alwaysOnTop: true, decorations: false})));
-    await report('hudReady', await settle(within(ready, 15000)));
+    await report('hudReady', await settle(within(ready, 60000)));
     await report('createProbe', await settle(host.op('webview', 'create_webview_window',
         {label: 'probe', url: 'probe.html', title: 'probe'})));
     await report('createDuplicate', await settle(host.op('webview', 'create_webview_window', {label: 'hud', url: '/hud.html'})));
-    await waitFor(() => created.length >= 2 && failed.length >= 1, 10000);
+    await waitFor(() => created.length >= 2 && failed.length >= 1, 60000);
     await report('created', created);
     await report('failed', failed);
     await report('innerSize', await settle(host.op('window', 'inner_size')));
@@ -125,11 +125,13 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
     await report('notGranted', await settle(host.op('shell', 'execute', {program: 'sh'})));
     await report('openRefused', await settle(host.op('shell', 'open', {path: 'file:///etc/passwd'})));
     const audio = new AudioContext();
-    await waitFor(() => audio.state === 'running', 5000);
+    await waitFor(() => audio.state === 'running', 30000);
     await report('audioContext', audio.state);
     await report('userMedia', await settle(navigator.mediaDevices.getUserMedia({audio: true}).then(() => 'granted', e => e.name)));
     await report('fullscreenSet', await settle(host.op('window', 'set_fullscreen', {fullscreen: true})));
-    await new Promise(r => setTimeout(r, 1000));
+    // Until the window manager has made it fullscreen.
+    for (const end = Date.now() + 30000; Date.now() < end && (await host.op('window', 'is_fullscreen')) !== true;)
+      await new Promise(r => setTimeout(r, 100));
     await report('fullscreenAfter', await settle(host.op('window', 'is_fullscreen')));
     await report('openSettings', await settle(host.op('shell', 'open',
         {path: 'x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture'})));
@@ -203,7 +205,7 @@ HARNESS_PAGE = r"""<!doctype html><html><head><title>e2e harness</title></head><
     const calls = [];
     for (let i = 0; i < 24; i++)
       calls.push(host.invoke('async_echo', {value: {i: i, s: 'x' + i}, delayMs: (i * 7) % 40}));
-    await report('asyncAnswers', await settle(within(Promise.all(calls), 10000)));
+    await report('asyncAnswers', await settle(within(Promise.all(calls), 60000)));
     await report('asyncFail', await settle(host.invoke('async_fail')));
     await report('syncOnUi', await settle(host.invoke('runs_on_ui_thread')));
     await report('asyncOnUi', await settle(host.invoke('async_runs_on_ui_thread')));
@@ -212,7 +214,7 @@ HARNESS_PAGE = r"""<!doctype html><html><head><title>e2e harness</title></head><
     const done = new Promise(r => { allTicks = r; });
     await host.listen('worker-tick', p => { ticks.push(p); if (ticks.length === 200) allTicks(); });
     await host.invoke('emit_from_thread', {count: 200});
-    await settle(within(done, 10000));
+    await settle(within(done, 60000));
     await report('ticks', ticks);
     await report('harnessDone', true);
     await host.op('window', 'close');
@@ -361,7 +363,7 @@ def fake_openers(root):
     return folder
 
 
-def read_lines(path, wait=5.0):
+def read_lines(path, wait=30.0):
     deadline = time.time() + wait
     while not os.path.exists(path) and time.time() < deadline:
         time.sleep(0.05)
@@ -424,7 +426,7 @@ def check_startup_and_shutdown(f, root, scenario):
 
 def wait_exit(proc, what, f):
     try:
-        code = proc.wait(timeout=20)
+        code = proc.wait(timeout=60)
     except subprocess.TimeoutExpired:
         proc.kill()
         code = proc.wait()
@@ -498,7 +500,7 @@ def scenario_bridge(exe, root, f, server):
     f.check(len(main_window) == 1, f"windows: main found by title, got {main_window}")
     if main_window:
         subprocess.run(["xdotool", "windowsize", main_window[0], "1280", "720"], check=False)
-        resized = results.wait_until(lambda v: v.get("resize") == {"width": 1280, "height": 720}, 10)
+        resized = results.wait_until(lambda v: v.get("resize") == {"width": 1280, "height": 720}, 60)
         f.equal(resized.get("resize"), {"width": 1280, "height": 720}, "windows: a resize reaches the page")
     results.control = "close"  # the page now closes its own window
     wait_exit(proc, "bridge", f)
@@ -576,8 +578,8 @@ def scenario_embedded(exe, root, f, screenshot):
     if ids:
         geometry = subprocess.run(["xdotool", "getwindowgeometry", ids[0]], capture_output=True, text=True).stdout
         f.check("Geometry: 1920x1080" in geometry, f"embedded: window is 1920x1080: {geometry.strip()}")
-    time.sleep(3)  # let the page paint
     if screenshot:
+        time.sleep(3)  # a picture for a person to look at: let the page paint
         subprocess.run(["import", "-window", "root", screenshot], check=False)
     proc.send_signal(signal.SIGTERM)
     wait_exit(proc, "embedded+SIGTERM", f)
