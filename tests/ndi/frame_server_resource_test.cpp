@@ -3,7 +3,10 @@
 // client is answered throughout, and memory stays within 64 MB of the idle figure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <map>
 
 #include "frame_server_fixture.hpp"
 
@@ -19,6 +22,22 @@ bool descriptors_back_to(pid_t pid, std::size_t idle, std::chrono::seconds withi
         std::this_thread::sleep_for(200ms);
     }
     return true;
+}
+
+// The kinds of line logged from `from` on (digits left out), most frequent first.
+std::string most_frequent(const std::vector<std::string>& lines, std::size_t from) {
+    std::map<std::string, std::size_t> kinds;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        std::string kind;
+        for (char c : lines[i].substr(0, 160)) kind += std::isdigit(static_cast<unsigned char>(c)) ? '#' : c;
+        ++kinds[kind];
+    }
+    std::vector<std::pair<std::size_t, std::string>> sorted;
+    for (auto& [kind, n] : kinds) sorted.emplace_back(n, kind);
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::string out;
+    for (std::size_t i = 0; i < sorted.size() && i < 8; ++i) out += std::to_string(sorted[i].first) + " " + sorted[i].second + "\n";
+    return out;
 }
 
 // Loops `body` on its own thread until stopped; each pass gets a fresh client.
@@ -119,7 +138,7 @@ TEST(FrameServerResources, HalfOpenHandshakesAndAMinuteOfHostileTraffic) {
     const std::size_t logged = f.app.lines().size() - lines_before;
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - attack_began).count();
     EXPECT_LT(static_cast<double>(logged), 1.25 * (50 + 21 * seconds))
-        << "lines logged in " << seconds << " s of hostile traffic";
+        << "lines logged in " << seconds << " s of hostile traffic; most often:\n" << most_frequent(f.app.lines(), lines_before);
     EXPECT_EQ(f.app.call("get_ndi_status")["ok"]["clients"], 0);
     for (int fd : silent) ::close(fd);
     EXPECT_EQ(f.app.finish(), 0);
