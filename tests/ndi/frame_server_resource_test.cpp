@@ -131,13 +131,14 @@ TEST(FrameServerResources, HalfOpenHandshakesAndAMinuteOfHostileTraffic) {
     // The half-open handshakes have long passed their 30 s; the attackers are gone.
     EXPECT_TRUE(descriptors_back_to(pid, idle_descriptors, 60s))
         << "idle " << idle_descriptors << ", now " << open_descriptors(pid);
-    // What peers can make it log is rate-limited, reconnecting or not: a burst of 50, then 20
-    // lines a second and a summary line a second. A busy machine stretches the minute, so the
-    // bound follows the time it really took, with a quarter for margin; a logger without a
-    // limit writes thousands a second.
+    // What peers can make it log is rate-limited, reconnecting or not: a burst of 50 reports,
+    // then 20 a second and a summary a second, each report at most two lines (a config
+    // message's warning and its update). A busy machine stretches the minute, so the bound
+    // follows the time it really took, with a quarter for margin; a logger without a limit
+    // writes thousands of lines a second.
     const std::size_t logged = f.app.lines().size() - lines_before;
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - attack_began).count();
-    EXPECT_LT(static_cast<double>(logged), 1.25 * (50 + 21 * seconds))
+    EXPECT_LT(static_cast<double>(logged), 1.25 * 2 * (50 + 21 * seconds))
         << "lines logged in " << seconds << " s of hostile traffic; most often:\n" << most_frequent(f.app.lines(), lines_before);
     EXPECT_EQ(f.app.call("get_ndi_status")["ok"]["clients"], 0);
     for (int fd : silent) ::close(fd);
