@@ -30,6 +30,10 @@ export async function launchBrowser({ fakeAudioFile, fakeVideoFile, viewport = {
     args,
     viewport,
   });
+  // Generous bounds: a busy machine is slow, never wrong. The first page a development server
+  // shows has all its modules transformed first.
+  context.setDefaultNavigationTimeout(180_000);
+  context.setDefaultTimeout(60_000);
   return {
     context,
     profile,

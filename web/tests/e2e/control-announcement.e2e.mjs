@@ -32,7 +32,7 @@ const box = (page) =>
     return { phase: el.dataset.phase, left: r.left, right: r.right, top: r.top, bottom: r.bottom, w: innerWidth, h: innerHeight, text: el.textContent };
   });
 
-test('a new master track is announced in the centre, settles in the corner and fades when the master is lost', { timeout: 120_000 }, async () => {
+test('a new master track is announced in the centre, settles in the corner and fades when the master is lost', { timeout: 300_000 }, async () => {
   const seen = decks.connections();
   const { page, errors } = await openApp(browser.context, server.url);
   await decks.waitForConnections(seen + 1);

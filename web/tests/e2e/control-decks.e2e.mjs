@@ -41,7 +41,7 @@ const savedSongVideo = (page) =>
       }),
   );
 
-test('a new master track named like a library clip switches the application to that clip, synced', { timeout: 120_000 }, async () => {
+test('a new master track named like a library clip switches the application to that clip, synced', { timeout: 300_000 }, async () => {
   const before = decks.connections();
   const { page, errors } = await openApp(browser.context, server.url);
   await decks.waitForConnections(before + 1);
@@ -56,7 +56,7 @@ test('a new master track named like a library clip switches the application to t
   await page.close();
 });
 
-test('a video chosen while a track is known is that song\'s video after a reload', { timeout: 120_000 }, async () => {
+test('a video chosen while a track is known is that song\'s video after a reload', { timeout: 300_000 }, async () => {
   let seen = decks.connections();
   const { page, errors } = await openStage(browser.context, server.url, { stage: 'control-stage.html' });
   await decks.waitForConnections(++seen);
@@ -77,7 +77,7 @@ test('a video chosen while a track is known is that song\'s video after a reload
   await page.close();
 });
 
-test('a deck stop and play pauses and resumes the video, which stays visible', { timeout: 120_000 }, async () => {
+test('a deck stop and play pauses and resumes the video, which stays visible', { timeout: 300_000 }, async () => {
   let seen = decks.connections();
   const { page, errors } = await openStage(browser.context, server.url, { stage: 'control-stage.html', query: VIDEO_ONLY });
   await decks.waitForConnections(++seen);

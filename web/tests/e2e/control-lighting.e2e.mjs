@@ -87,7 +87,7 @@ function watchEnergy(page) {
   return sent;
 }
 
-test('loud music reaches the lighting controller as the high cue and energy values, the gain applied once', { timeout: 180_000, skip: missing ?? false }, async () => {
+test('loud music reaches the lighting controller as the high cue and energy values, the gain applied once', { timeout: 300_000, skip: missing ?? false }, async () => {
   const { page, errors } = await openApp(browser.context, server.url, { levels: loudBass });
   const sent = watchEnergy(page); // before the client is enabled, so the socket is seen
   const setGain = (gain) =>

@@ -20,7 +20,7 @@ after(async () => {
   pages?.dispose();
 });
 
-test('the HUD button opens and closes a picture-in-picture view with the overlay drawn in', { timeout: 60_000 }, async () => {
+test('the HUD button opens and closes a picture-in-picture view with the overlay drawn in', { timeout: 300_000 }, async () => {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));

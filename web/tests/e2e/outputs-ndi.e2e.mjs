@@ -30,7 +30,7 @@ after(async () => {
   pages?.dispose();
 });
 
-test('frames of the configured size reach the NDI runtime and match the canvas; the overlay shows; off stops them', { skip: missing ?? false, timeout: 120_000 }, async () => {
+test('frames of the configured size reach the NDI runtime and match the canvas; the overlay shows; off stops them', { skip: missing ?? false, timeout: 300_000 }, async () => {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));

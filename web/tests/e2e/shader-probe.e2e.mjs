@@ -28,7 +28,7 @@ async function probe() {
   return { report, errors };
 }
 
-test('every registered material compiles and links in WebGL 2, and draws its formula', { timeout: 240_000 }, async () => {
+test('every registered material compiles and links in WebGL 2, and draws its formula', { timeout: 300_000 }, async () => {
   const { report, errors } = await probe();
   assert.equal(report.error, undefined, report.error);
   assert.equal(report.webgl2, true);

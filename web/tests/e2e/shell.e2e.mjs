@@ -45,7 +45,7 @@ after(async () => {
 
 /** Each case gets a fresh page of the shared browser; uncaught page errors fail it. */
 function test(name, body) {
-  nodeTest(name, { timeout: 60_000 }, async () => {
+  nodeTest(name, { timeout: 300_000 }, async () => {
     const page = await browser.context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));

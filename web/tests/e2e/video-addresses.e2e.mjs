@@ -46,7 +46,7 @@ function countDecodedFrames() {
   };
 }
 
-test('every odd-named library file is fetched by its own name and decodes', { timeout: 120_000 }, async () => {
+test('every odd-named library file is fetched by its own name and decodes', { timeout: 300_000 }, async () => {
   const names = JSON.parse(readFileSync(join(library, 'manifest.json'), 'utf8'));
   const page = await browser.context.newPage();
   const errors = [];

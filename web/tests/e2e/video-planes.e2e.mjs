@@ -4,7 +4,7 @@ import { stageSuite } from './visuals-harness.mjs';
 
 const { server, browser } = stageSuite();
 
-test('decoded planes convert to the frame colours in every colour space, size and layout', { timeout: 90_000 }, async () => {
+test('decoded planes convert to the frame colours in every colour space, size and layout', { timeout: 300_000 }, async () => {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));

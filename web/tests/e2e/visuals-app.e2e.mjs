@@ -6,7 +6,7 @@ const { server, browser } = stageSuite();
 
 const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
 
-test('after "Start My Visuals" the default theme shows the LED wall, dark in silence and lit by the bass', { timeout: 120_000 }, async () => {
+test('after "Start My Visuals" the default theme shows the LED wall, dark in silence and lit by the bass', { timeout: 300_000 }, async () => {
   const { page, errors } = await openApp(browser.context, server.url, { levels: silence });
   const invoked = await page.evaluate(() => window.__invoked.map(([name]) => name));
   assert.ok(invoked.includes('start_system_audio_capture'), `capture not started: ${invoked}`);

@@ -43,7 +43,7 @@ async function saturatedShare(page) {
 // The sphere small enough to be seen from outside, no model passing in front of it.
 const SPHERE = '?currentTheme=sphere&shaderMode=sphere&cymaticScale=1&modelVisibility=0';
 
-test('the "sphere" theme draws the sphere with the video on it', { timeout: 240_000 }, async () => {
+test('the "sphere" theme draws the sphere with the video on it', { timeout: 300_000 }, async () => {
   const withVideo = await openStage(browser.context, server.url, { query: `${SPHERE}&videoVisibility=1` });
   const bare = await openStage(browser.context, server.url, { query: `${SPHERE}&videoVisibility=0` });
   await untilVideo(withVideo.page);
@@ -79,7 +79,7 @@ async function halves(page) {
   return { left, right };
 }
 
-test('the webcam layer shows the camera over the whole view, mirrored by default', { timeout: 240_000 }, async () => {
+test('the webcam layer shows the camera over the whole view, mirrored by default', { timeout: 300_000 }, async () => {
   const probe = await openStage(browser.context, server.url, { query: '?shaderMode=snowflake' });
   const id = await cameraId(probe.page);
   await probe.page.close();
@@ -123,7 +123,7 @@ async function cameraRedShare(page) {
   });
 }
 
-test('the sphere blends the webcam in beside the video', { timeout: 240_000 }, async () => {
+test('the sphere blends the webcam in beside the video', { timeout: 300_000 }, async () => {
   const probe = await openStage(browser.context, server.url, { query: '?shaderMode=snowflake' });
   const id = await cameraId(probe.page);
   await probe.page.close();
@@ -143,7 +143,7 @@ test('the sphere blends the webcam in beside the video', { timeout: 240_000 }, a
   await off.page.close();
 });
 
-test('a model address that cannot be loaded leaves the scene running and is reported once', { timeout: 240_000 }, async () => {
+test('a model address that cannot be loaded leaves the scene running and is reported once', { timeout: 300_000 }, async () => {
   for (const [what, url, route] of [
     ['missing', '/models/missing.glb', (page) => page.route('**/models/missing.glb', (r) => r.fulfill({ status: 404, body: 'Not Found' }))],
     ['not a GLB', '/models/garbage.glb', (page) => page.route('**/models/garbage.glb', (r) => r.fulfill({ status: 200, contentType: 'model/gltf-binary', body: Buffer.from('glTF-not-really-a-model-at-all') }))],

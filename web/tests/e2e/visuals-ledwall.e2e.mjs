@@ -6,7 +6,7 @@ const { server, browser } = stageSuite();
 
 const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
 
-test('the default theme draws the LED wall: a lit grid of square pixels', { timeout: 90_000 }, async () => {
+test('the default theme draws the LED wall: a lit grid of square pixels', { timeout: 300_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url);
   await frames(page, 180);
   const whole = await sampleRegion(page, WHOLE);
@@ -43,7 +43,7 @@ test('the default theme draws the LED wall: a lit grid of square pixels', { time
   await bare.page.close();
 });
 
-test('the backdrop is dark in silence and bright under loud bass', { timeout: 90_000 }, async () => {
+test('the backdrop is dark in silence and bright under loud bass', { timeout: 300_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, { query: '?videoVisibility=0', levels: silence });
   await frames(page, 150);
   const quiet = await sampleRegion(page, WHOLE);

@@ -46,7 +46,7 @@ for (const mode of ['ledWall', 'floor']) {
   });
 }
 
-test('the holographic chain changes the picture, and the performance preset leaves it out', { timeout: 120_000 }, async () => {
+test('the holographic chain changes the picture, and the performance preset leaves it out', { timeout: 300_000 }, async () => {
   // The clip is hidden: how far its decoder has got by a given frame varies from run to run.
   const shot = async (query) => {
     const { page, errors } = await openStage(browser.context, server.url, { query: `${query}&videoVisibility=0` });

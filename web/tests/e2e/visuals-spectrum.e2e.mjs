@@ -32,7 +32,7 @@ const bassStream = (bass) =>
     click_intensity: 0,
   }));
 
-test('floor, wall and image each draw their own lit picture', { timeout: 180_000 }, async () => {
+test('floor, wall and image each draw their own lit picture', { timeout: 300_000 }, async () => {
   const seen = {};
   for (const [mode, query] of Object.entries(MODES)) {
     const { page, errors } = await openStage(browser.context, server.url, { query, levels: recordedLevels });
@@ -55,7 +55,7 @@ test('floor, wall and image each draw their own lit picture', { timeout: 180_000
   }
 });
 
-test('louder bass makes the floor brighter', { timeout: 120_000 }, async () => {
+test('louder bass makes the floor brighter', { timeout: 300_000 }, async () => {
   // A floor of natural size, seen from the resting camera, below saturation: the whole
   // landscape is in view and its heights follow the bass.
   const query = `${MODES.floor}&cymaticScale=1&cymaticWidth=1&cameraRotateAroundVideo=false&audioSensitivity=1`;

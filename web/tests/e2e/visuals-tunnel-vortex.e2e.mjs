@@ -21,7 +21,7 @@ async function play(page, n) {
   }
 }
 
-test('"tunnel" and "vortex" draw lit pictures that differ from each other', { timeout: 120_000 }, async () => {
+test('"tunnel" and "vortex" draw lit pictures that differ from each other', { timeout: 300_000 }, async () => {
   const shots = {};
   for (const query of [TUNNEL, VORTEX]) {
     const { page, errors } = await openStage(browser.context, server.url, { query });
@@ -39,7 +39,7 @@ test('"tunnel" and "vortex" draw lit pictures that differ from each other', { ti
 const oneKick = [...silence, ...silence.slice(0, 30), ...recordedLevels.slice(0, 20), ...silence, ...silence, ...silence];
 const KICK_FRAME = 90;
 
-test('a kick sets off the tunnel\'s pulse and shockwave', { timeout: 120_000 }, async () => {
+test('a kick sets off the tunnel\'s pulse and shockwave', { timeout: 300_000 }, async () => {
   // The clip is hidden so that both runs draw the same frames; only the kick response differs.
   const run = async (pulse) => {
     const { page, errors } = await openStage(browser.context, server.url, {
@@ -62,7 +62,7 @@ test('a kick sets off the tunnel\'s pulse and shockwave', { timeout: 120_000 }, 
   assert.ok(on.after.luminance > off.after.luminance, `the pulse should brighten the tube: ${on.after.luminance} vs ${off.after.luminance}`);
 });
 
-test('a kick flashes the vortex picture', { timeout: 120_000 }, async () => {
+test('a kick flashes the vortex picture', { timeout: 300_000 }, async () => {
   // The recorded stream: loud, with a strong kick about every half second.
   const { page, errors } = await openStage(browser.context, server.url, { query: VORTEX });
   await play(page, 60);
@@ -77,7 +77,7 @@ test('a kick flashes the vortex picture', { timeout: 120_000 }, async () => {
   await page.close();
 });
 
-test('the camera ring shows the fake camera on a sphere', { timeout: 120_000 }, async () => {
+test('the camera ring shows the fake camera on a sphere', { timeout: 300_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, { query: '?shaderMode=allCamera&cameraRotateAroundVideo=false' });
   // Cameras deliver on the real clock.
   const shot = await repeatUntil(

@@ -10,7 +10,7 @@ const VIDEO_ONLY = '?cymaticVisibility=0&videoVisibility=1&energyZoom=false&came
 const CENTRE = { x0: 0.25, y0: 0.2, x1: 0.75, y1: 0.8 };
 const CLIP_US = 3_000_000;
 
-test('the WebCodecs player shows the default clip, moves on with time and loops', { timeout: 120_000 }, async () => {
+test('the WebCodecs player shows the default clip, moves on with time and loops', { timeout: 300_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, { query: VIDEO_ONLY });
   assert.match(await page.evaluate(() => window.__stage.videoUrl), /\/videos\/tavrilume-girl\.mp4$/);
   for (let i = 0; i < 50 && (await page.evaluate(() => window.__decodedChunks.length)) === 0; i++) await frames(page, 6);
@@ -42,7 +42,7 @@ test('the WebCodecs player shows the default clip, moves on with time and loops'
   await page.close();
 });
 
-test('without WebCodecs the video element path still shows the clip', { timeout: 120_000 }, async () => {
+test('without WebCodecs the video element path still shows the clip', { timeout: 300_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, { query: VIDEO_ONLY, withoutWebCodecs: true });
   assert.equal(await page.evaluate(() => typeof window.VideoDecoder), 'undefined');
   // The element plays on the real clock; draw frames while it does, each picture once the
@@ -58,7 +58,7 @@ test('without WebCodecs the video element path still shows the clip', { timeout:
   await page.close();
 });
 
-test('a missing manifest leaves the library empty and the scene running', { timeout: 90_000 }, async () => {
+test('a missing manifest leaves the library empty and the scene running', { timeout: 300_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, {
     route: (p) => p.route('**/videos/manifest.json', (r) => r.fulfill({ status: 404, body: 'not found' })),
   });
