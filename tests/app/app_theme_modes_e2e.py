@@ -25,6 +25,8 @@ MODES = (("image", "5"), ("floor", "6"), ("tunnel", "4"))
 # part, which hardly changes between shots. How it follows the music is checked in the
 # browser test with the whole landscape in view; here it must only be drawn.
 MUST_MOVE = ("image", "tunnel")
+# Themes whose pictures must differ from an earlier one's.
+APART = {"floor": ("image",)}
 
 
 def main():
@@ -51,22 +53,21 @@ def main():
         # The wall is up once the picture has left the start screen.
         names.append("ledwall.png")
         seen = {"ledWall": [poll_screen(os.path.join(work, "ledwall.png"), lambda img: difference(start, img) >= 0.2)]}
-        previous = seen["ledWall"][0]
         for mode, key in MODES:
             subprocess.run(["xdotool", "key", key], check=True)
             # The theme's picture loads and its history fills (slowly on a busy machine):
-            # pictures until one is lit and shows neither the wall nor the theme before.
+            # pictures until one is lit and shows neither the wall nor a theme it must differ from.
+            apart = [seen[m][0] for m in APART.get(mode, ())]
             names.append(f"{mode}-1.png")
             first = poll_screen(os.path.join(work, f"{mode}-1.png"),
                                 lambda img: mean_brightness(img) >= 8 and difference(seen["ledWall"][0], img) >= 0.2
-                                and difference(previous, img) >= 0.2)
+                                and all(difference(other, img) >= 0.2 for other in apart))
             seen[mode] = [first]
             # Two more, each once the picture has moved (for the modes that must move).
             for i in (2, 3):
                 names.append(f"{mode}-{i}.png")
                 seen[mode].append(poll_screen(os.path.join(work, f"{mode}-{i}.png"),
                                               lambda img: mode not in MUST_MOVE or difference(seen[mode][-1], img) >= 0.01))
-            previous = first
 
         for mode, _ in MODES:
             first = seen[mode][0]
