@@ -43,10 +43,15 @@ after(async () => {
   if (tmp) rmSync(tmp, { recursive: true, force: true });
 });
 
-/** Each case gets a fresh page of the shared browser; uncaught page errors fail it. */
-function test(name, body) {
+/**
+ * Each case gets a fresh page of the shared browser; uncaught page errors fail it. A case that
+ * sets the page's clock (`ownClock`) gets a browser of its own: the clock is the whole
+ * browser's, and the other cases need the real one.
+ */
+function test(name, body, { ownClock = false } = {}) {
   nodeTest(name, { timeout: 300_000 }, async () => {
-    const page = await browser.context.newPage();
+    const own = ownClock ? await launchBrowser() : null;
+    const page = await (own ?? browser).context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
     try {
@@ -54,6 +59,7 @@ function test(name, body) {
       assert.deepEqual(errors, [], 'uncaught page errors');
     } finally {
       await page.close();
+      await own?.close();
     }
   });
 }
@@ -105,7 +111,7 @@ test('arrow keys step the themes and show the notice for 2 s', async ({ page, ba
   await page.keyboard.press('ArrowLeft');
   await toast(page).filter({ hasText: 'Theme: 📹 Cameras' }).waitFor({ timeout: 30_000 });
   assert.equal(await appRoot(page).getAttribute('data-theme'), 'all-camera');
-});
+}, { ownClock: true });
 
 /** The theme in the page's database, as the next start reads it. */
 const storedTheme = (page) =>
@@ -262,7 +268,7 @@ test('audio-levels from the host drive the audio engine', async ({ page, base })
   assert.ok(result.during.beat.estimatedBPM > 100 && result.during.beat.estimatedBPM < 140, `tempo ${result.during.beat.estimatedBPM}`);
   assert.equal(result.after.raw.bass, 0);
   assert.equal(result.after.beat.kickThreshold, 0);
-});
+}, { ownClock: true });
 
 test('in a browser the microphone (a click track) drives the audio engine', async ({ page, base }) => {
   await page.goto(`${base}/__harness/tests/e2e/harness/engine.html`);
