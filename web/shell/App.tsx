@@ -211,6 +211,7 @@ export function App() {
       data-ndi-enabled={ndi.state.enabled}
       data-video-url={params.videoUrl ?? ''}
       data-video-sync={params.videoSyncEnabled}
+      data-video-paused={params.videoPaused}
     >
       <RekordboxBanner left={started && uiVisible ? clearOfPanelLeft(panelCollapsed, isNativeHost()) : '0rem'} />
       {!started && <div className="fixed inset-0 z-[45] bg-black" data-testid="cover" />}
