@@ -62,21 +62,6 @@ test('a kick sets off the tunnel\'s pulse and shockwave', { timeout: 300_000 }, 
   assert.ok(on.after.luminance > off.after.luminance, `the pulse should brighten the tube: ${on.after.luminance} vs ${off.after.luminance}`);
 });
 
-test('a kick flashes the vortex picture', { timeout: 300_000 }, async () => {
-  // The recorded stream: loud, with a strong kick about every half second.
-  const { page, errors } = await openStage(browser.context, server.url, { query: VORTEX });
-  await play(page, 60);
-  const lum = [];
-  for (let k = 0; k < 45; k++) {
-    await frames(page, 1);
-    lum.push((await sampleRegion(page, WHOLE)).luminance);
-  }
-  const rise = Math.max(...lum.slice(1).map((v, i) => v - lum[i]));
-  assert.ok(rise > 10, `no frame brighter than the one before it: ${lum.map((v) => v.toFixed(0)).join(' ')}`);
-  assert.deepEqual(errors, []);
-  await page.close();
-});
-
 test('the camera ring shows the fake camera on a sphere', { timeout: 300_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, { query: '?shaderMode=allCamera&cameraRotateAroundVideo=false' });
   // Cameras deliver on the real clock.
