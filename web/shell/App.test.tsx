@@ -172,6 +172,36 @@ describe('App notices and keys', () => {
     await view.unmount();
   });
 
+  it('an arrow steps the theme and not the slider clicked before it; a slider reached with Tab keeps its arrows', async () => {
+    const App = await loadApp();
+    const view = await render(<App />);
+    const slider = view.container.querySelector('[data-control="NRG Gain"] input[type="range"]') as HTMLInputElement;
+    const arrow = async (k: string) => {
+      const event = new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true });
+      await act(async () => void slider.dispatchEvent(event));
+      return event.defaultPrevented;
+    };
+    slider.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    slider.focus();
+    slider.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
+    // the shortcut acts, and the slider's own step (the key's default action) is cancelled
+    expect(await arrow('ArrowRight')).toBe(true);
+    expect(themeOf(view)).toBe('sphere');
+    expect(await arrow('ArrowLeft')).toBe(true);
+    expect(themeOf(view)).toBe('led-wall');
+
+    // Tab away and back (Shift+Tab): the same slider, now worked with the keys
+    slider.blur();
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab', bubbles: true }));
+    slider.focus();
+    expect(await arrow('ArrowRight')).toBe(false);
+    expect(themeOf(view)).toBe('led-wall');
+    // keys the slider does not answer are still shortcuts
+    await key('H', slider);
+    expect(view.container.firstElementChild?.getAttribute('data-ui-visible')).toBe('false');
+    await view.unmount();
+  });
+
   it('stored settings that change a switch raise its notice at start, defaults raise none', async () => {
     const App = await loadApp();
     const { getDatabase } = await import('../library/getDatabase');

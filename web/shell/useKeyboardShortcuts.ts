@@ -1,8 +1,9 @@
-import { useEffect, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
+import { useEffect, useRef, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 import { selectTheme, stepTheme, type ThemeDefinition } from '../visuals/themes';
 import type { VisualizerParams } from '../visuals/visualizerParams';
 import { libraryVideoAddress } from '../visuals/video/libraryAddress';
 import { withChosenVideo } from '../control/video/videoPlayback';
+import { watchFocusOrigin, type FocusOrigin } from './focusOrigin';
 import { stepLibraryPath, videoNoticeName } from './videoStepping';
 
 export interface ShortcutTargets {
@@ -28,8 +29,26 @@ export function isTypingTarget(target: EventTarget | null): boolean {
   return tag === 'TEXTAREA' || tag === 'SELECT';
 }
 
+const ARROWS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown']);
+
+/** The controls that move with the arrow keys themselves. */
+function answersArrows(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement && (target.type === 'range' || target.type === 'radio');
+}
+
 export function useKeyboardShortcuts(targets: ShortcutTargets): void {
   const { setParams, paramsRef, setUiVisible, notify, themesRef, libraryPathsRef, videoRootRef } = targets;
+
+  // Outlives the key listener, which is set up again whenever its targets change.
+  const focusOrigin = useRef<FocusOrigin | null>(null);
+  useEffect(() => {
+    const watcher = watchFocusOrigin(window);
+    focusOrigin.current = watcher;
+    return () => {
+      watcher.stop();
+      if (focusOrigin.current === watcher) focusOrigin.current = null;
+    };
+  }, []);
 
   useEffect(() => {
     const stepVideo = (direction: 1 | -1) => {
@@ -53,11 +72,18 @@ export function useKeyboardShortcuts(targets: ShortcutTargets): void {
     const onKeyDown = (event: KeyboardEvent) => {
       if (isTypingTarget(event.target)) return;
       const key = event.key;
+      // One key press does one thing: a slider clicked with the mouse keeps the focus, and an
+      // arrow meant for the themes must not also move it; a slider reached with Tab is being
+      // worked with the keys and keeps its arrows.
+      const byPointer = focusOrigin.current?.byPointer(event.target) ?? false;
+      if (ARROWS.has(key) && answersArrows(event.target) && !byPointer) return;
+      let handled = true;
       if (key === 'h' || key === 'H') {
         setUiVisible((v) => !v);
       } else if (key.length === 1 && key >= '1' && key <= '8') {
         const theme = themesRef.current[Number(key) - 1];
         if (theme) setParams((p) => selectTheme(p, theme));
+        else handled = false;
       } else if (key === 'ArrowLeft') {
         stepThemeBy(-1);
       } else if (key === 'ArrowRight') {
@@ -66,7 +92,10 @@ export function useKeyboardShortcuts(targets: ShortcutTargets): void {
         stepVideo(-1);
       } else if (key === 'ArrowDown') {
         stepVideo(1);
+      } else {
+        handled = false;
       }
+      if (handled) event.preventDefault();
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);
