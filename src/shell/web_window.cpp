@@ -14,9 +14,10 @@ namespace {
 
 constexpr const char* kLogTarget = "tavrilume_sivra::shell";
 
-// How long a closing window waits for its page to finish the writes it owes (settings saved
-// after a debounce, for one); a page that hangs must not keep the window open.
-constexpr guint kCloseFlushMs = 500;
+// How long a closing window waits for its page to finish the writes it owes (a settings save
+// under way, for one): long enough for a store write on a loaded machine, short enough that a
+// page that hangs does not keep the window open.
+constexpr guint kCloseFlushMs = 2000;
 // Body of an async function run in the page; the page installs the global when it has writes
 // to finish.
 constexpr const char* kCloseFlushScript =
@@ -175,11 +176,15 @@ void WebWindow::on_close_flush_done(GObject* view, GAsyncResult* result, gpointe
     if (value) g_object_unref(value);
     // Cancelled means the window is gone or already closing: `self` may no longer exist.
     const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    const bool failed = error != nullptr;
     if (error) {
         if (!cancelled) log::warn(kLogTarget, "[Shell] Page flush before closing failed: {}", error->message);
         g_error_free(error);
     }
-    if (!cancelled) static_cast<WebWindow*>(self)->end_close_flush();
+    if (cancelled) return;
+    auto* w = static_cast<WebWindow*>(self);
+    if (!failed) log::info(kLogTarget, "[Shell] Page of window '{}' finished its writes; closing", w->label_);
+    w->end_close_flush();
 }
 
 gboolean WebWindow::on_close_flush_timeout(gpointer self) {

@@ -55,7 +55,7 @@ describe('useParamsPersistence', () => {
     return { hook, update, api };
   }
 
-  it('waits for the row, merges it once and writes all 42 keys 500 ms later', async () => {
+  it('waits for the row, merges it once and writes all 42 keys 250 ms later', async () => {
     const { hook: pending, update, api } = setup(null);
     const hook = await pending;
     expect(hook.current.loaded).toBe(false);
@@ -70,7 +70,7 @@ describe('useParamsPersistence', () => {
     expect(hook.current.params.energyZoom).toBe(false);
     expect(hook.current.params.videoUrl).toBeNull();
 
-    await act(async () => vi.advanceTimersByTime(499));
+    await act(async () => vi.advanceTimersByTime(249));
     expect(update).not.toHaveBeenCalled();
     await act(async () => vi.advanceTimersByTime(1));
     expect(update).toHaveBeenCalledTimes(1);
@@ -93,6 +93,26 @@ describe('useParamsPersistence', () => {
     await act(async () => vi.advanceTimersByTime(400));
     expect(update).toHaveBeenCalledTimes(1);
     expect(update.mock.calls[0][0].visualizerParams.videoScale).toBe(5);
+    await hook.unmount();
+  });
+
+  it.each([
+    ['the theme', { currentTheme: 'tunnel' }],
+    ['a switch', { bounce: true }],
+    ['the performance preset', { performancePreset: 'quality' }],
+    ['the palette', { colorPalette: { primary: '#010101', secondary: '#020202', accent: '#030303' } }],
+  ] as [string, Partial<VisualizerParams>][])('a change of %s is written at once, numbers waiting with it', async (_name, choice) => {
+    const { hook: pending, update } = setup({ visualizerParams: {} });
+    const hook = await pending;
+    await act(async () => vi.advanceTimersByTime(600));
+    update.mockClear();
+    await act(async () => hook.current.setParams((p) => ({ ...p, videoScale: 4 })));
+    expect(update).not.toHaveBeenCalled();
+    await act(async () => hook.current.setParams((p) => ({ ...p, ...choice })));
+    expect(update).toHaveBeenCalledTimes(1);
+    expect(update.mock.calls[0][0].visualizerParams).toMatchObject({ ...choice, videoScale: 4 });
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(update).toHaveBeenCalledTimes(1);
     await hook.unmount();
   });
 
@@ -140,7 +160,7 @@ describe('useParamsPersistence', () => {
     await act(async () => hook.current.setParams((p) => ({ ...p, videoUrl: '/a.mp4' })));
     await act(async () => vi.advanceTimersByTime(1000));
     expect(update).not.toHaveBeenCalled();
-    await act(async () => hook.current.setParams((p) => ({ ...p, performancePreset: 'balanced' })));
+    await act(async () => hook.current.setParams((p) => ({ ...p, videoScale: 2 })));
     await hook.unmount();
     await act(async () => vi.advanceTimersByTime(1000));
     expect(update).not.toHaveBeenCalled();

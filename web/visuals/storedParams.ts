@@ -8,7 +8,12 @@ import {
   type VisualizerParams,
 } from './visualizerParams';
 
-export const SETTINGS_SAVE_DELAY_MS = 500;
+/**
+ * How long a save waits for the next change when only numbers changed (a slider being dragged
+ * sends a change per pixel). A choice (theme, switch, preset) is written at once: a window
+ * closed right after it must not lose it.
+ */
+export const SETTINGS_SAVE_DELAY_MS = 250;
 
 function isPalette(value: unknown): boolean {
   if (typeof value !== 'object' || value === null) return false;
@@ -40,6 +45,13 @@ export function storedParamsPatch(stored: unknown): Partial<VisualizerParams> {
   return patch as Partial<VisualizerParams>;
 }
 
+/** Whether two records differ in a key that holds a choice rather than a number. */
+export function choiceChanged(before: Partial<VisualizerParams>, after: Partial<VisualizerParams>): boolean {
+  return persistedParamKeys.some(
+    (key) => typeof defaultVisualizerParams[key] !== 'number' && JSON.stringify(before[key]) !== JSON.stringify(after[key]),
+  );
+}
+
 /** The record written to the store: every persisted key with its current value. */
 export function persistedParamsOf(params: VisualizerParams): Partial<VisualizerParams> {
   const record: Record<string, unknown> = {};
@@ -53,9 +65,10 @@ export interface SettingsRowAccess {
 }
 
 /**
- * Merges the stored settings once per run and then writes the persisted keys back,
- * 500 ms after the last change of any of them; a save still waiting when the window closes is
- * written at once (see pendingWrites). Returns `paramsLoaded`.
+ * Merges the stored settings once per run and then writes the persisted keys back: at once
+ * after a change of a choice, else 250 ms after the last change of a number; a save still
+ * waiting when the window closes is written at once (see pendingWrites). Returns
+ * `paramsLoaded`.
  */
 export function useParamsPersistence(
   params: VisualizerParams,
@@ -90,8 +103,16 @@ export function useParamsPersistence(
   });
 
   const persistedSignature = JSON.stringify(persistedParamsOf(params));
+  const previousRecord = useRef<Partial<VisualizerParams> | null>(null);
   useEffect(() => {
     if (!paramsLoaded) return;
+    const record = persistedParamsOf(paramsRef.current);
+    const before = previousRecord.current;
+    previousRecord.current = record;
+    if (before !== null && choiceChanged(before, record)) {
+      void writeNow.current();
+      return;
+    }
     const timer = setTimeout(() => {
       waitingSave.current = null;
       void writeNow.current();
