@@ -1,0 +1,98 @@
+// Real pointer input on the application's page for the tests in this folder: finds an element
+// through the inspector and clicks it with X events once it is really the one under its centre
+// (the panel's sections open with transitions that run slowly under load).
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Page rectangle centre of the first element matching a selector. */
+export async function centre(page, selector) {
+  const rect = await page.waitFor(
+    `(() => { const e = document.querySelector(${JSON.stringify(selector)}); if (!e) return null;
+      e.scrollIntoView({ block: 'center' }); const r = e.getBoundingClientRect(); return r.width > 0 ? { x: r.x, y: r.y, w: r.width, h: r.height } : null; })()`,
+    60_000,
+    selector,
+  );
+  return { x: rect.x + rect.w / 2, y: rect.y + rect.h / 2, rect };
+}
+
+/** Centre of the element once it is really the one under it (not covered, not moving). */
+export async function uncovered(page, selector) {
+  let hit = '';
+  for (let attempt = 0; attempt < 40; attempt++) {
+    const point = await centre(page, selector);
+    hit = await page.evaluate(`(() => { const t = document.querySelector(${JSON.stringify(selector)});
+      const e = document.elementFromPoint(${point.x}, ${point.y}); return t.contains(e) ? '' : String(e && e.outerHTML).slice(0, 120); })()`);
+    if (hit === '') return point;
+    await sleep(250);
+  }
+  assert.fail(`${selector} stayed covered by ${hit}`);
+}
+
+export async function clickOn(app, page, selector) {
+  const { x, y } = await uncovered(page, selector);
+  app.mouse('click', x, y);
+}
+
+/** Marks the first button inside `scope` whose text matches `text` and clicks it. */
+export async function clickButton(app, page, scope, text) {
+  const mark = `drv${Math.random().toString(36).slice(2)}`;
+  await page.waitFor(`[...document.querySelectorAll(${JSON.stringify(`${scope} button`)})].some((b) => ${text}.test(b.textContent))`,
+    20_000, `a button ${text} in ${scope}`);
+  await page.evaluate(`[...document.querySelectorAll(${JSON.stringify(`${scope} button`)})].find((b) => ${text}.test(b.textContent)).dataset.drv = '${mark}'`);
+  await clickOn(app, page, `button[data-drv="${mark}"]`);
+}
+
+export async function startVisuals(app, page) {
+  await clickButton(app, page, 'body', /Start My Visuals/);
+  await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 60_000, 'the start screen to go');
+}
+
+/** Waits until an element's box stops changing (section transitions run slowly under load). */
+export async function settled(page, selector) {
+  let last = '';
+  for (let i = 0; i < 50; i++) {
+    await sleep(150);
+    const box = await page.evaluate(`JSON.stringify(document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect())`);
+    if (box === last) return;
+    last = box;
+  }
+}
+
+export async function openSection(app, page, title) {
+  await clickOn(app, page, `[data-section="${title}"] > button`);
+  await page.waitFor(`document.querySelector('[data-section="${title}"]').dataset.open === 'true'`);
+  await settled(page, `[data-section="${title}"]`);
+}
+
+/**
+ * Kicks into the test sink, so the sound-driven scenes keep moving (in silence the LED wall
+ * pauses its clip and fades it out). Returns the function that stops them.
+ */
+export function playKicks() {
+  const sink = process.env.SIVRA_TEST_SINK ?? 'sivra_test';
+  const kicks = spawn('bash', ['-c', `sox -n -r 48000 -c 2 -t wav - synth 0.12 sine 150-45 fade 0 0.12 0.1 pad 0 0.38 repeat 240 | paplay -d ${sink}`],
+    { stdio: 'ignore', detached: true });
+  return () => {
+    try {
+      process.kill(-kicks.pid);
+    } catch {
+      // already ended
+    }
+  };
+}
+
+/** RGB bytes of a rectangle of the X screen. */
+export function screenRegion({ x, y, width, height }) {
+  return execFileSync('import', ['-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '-depth', '8', 'rgb:-'], {
+    maxBuffer: 64 * 1024 * 1024,
+  });
+}
+
+/** Share of the bytes of two equal-sized pictures that differ by more than a little noise. */
+export function changedShare(a, b) {
+  let changed = 0;
+  for (let i = 0; i < a.length; i++) if (Math.abs(a[i] - b[i]) > 8) changed++;
+  return changed / a.length;
+}
