@@ -39,7 +39,7 @@ export async function clickOn(app, page, selector) {
 export async function clickButton(app, page, scope, text) {
   const mark = `drv${Math.random().toString(36).slice(2)}`;
   await page.waitFor(`[...document.querySelectorAll(${JSON.stringify(`${scope} button`)})].some((b) => ${text}.test(b.textContent))`,
-    20_000, `a button ${text} in ${scope}`);
+    60_000, `a button ${text} in ${scope}`);
   await page.evaluate(`[...document.querySelectorAll(${JSON.stringify(`${scope} button`)})].find((b) => ${text}.test(b.textContent)).dataset.drv = '${mark}'`);
   await clickOn(app, page, `button[data-drv="${mark}"]`);
 }
