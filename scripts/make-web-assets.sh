@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Generates the front end's static files under web/public from Debian tools:
 #   ffmpeg (libvpx-vp9, libx264), ImageMagick, fonts-roboto-unhinted, woff2; Node with web/node_modules.
-# The output is committed; run this again only to change the artwork.
+# The output is committed; run this again only to change the artwork. Name parts to redraw only
+# those (fonts, logo, hero, model), e.g. `scripts/make-web-assets.sh logo`; no name redraws all.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 public="$here/web/public"
@@ -14,22 +15,33 @@ for tool in ffmpeg woff2_compress; do
 done
 [ -f "$font_ttf" ] || { echo "missing font: $font_ttf (fonts-roboto-unhinted)" >&2; exit 1; }
 
+parts=("$@")
+[ ${#parts[@]} -gt 0 ] || parts=(fonts logo hero model)
+wanted() { [[ " ${parts[*]} " == *" $1 "* ]]; }
+
 mkdir -p "$public/fonts"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # --- Roboto Black as woff2 (declared by the style sheet) ---
+if wanted fonts; then
 cp "$font_ttf" "$work/Roboto-Black.ttf"
 woff2_compress "$work/Roboto-Black.ttf" >/dev/null
 cp "$work/Roboto-Black.woff2" "$public/fonts/Roboto-Black.woff2"
+fi
 
-# --- 375 x 150 logo: the word mark in red on transparent, with a thin underline ---
+# --- 375 x 150 logo: the word mark in red on transparent, a thin underline, then the product ---
+# The word mark's letters fill rows 39..86 and "S I V R A" rows 107..122: the line sits in the
+# gap between them, clear of both.
+if wanted logo; then
 "$convert_bin" -size 375x150 xc:none \
   -font "$font_ttf" -pointsize 64 -fill '#dc2626' -gravity center -annotate +0-12 'TAVRILUME' \
   -font "$font_ttf" -pointsize 20 -fill '#ffffff' -gravity center -annotate +0+40 'S I V R A' \
-  -fill '#dc2626' -draw 'rectangle 60,118 315,121' \
+  -fill '#dc2626' -draw 'rectangle 60,95 315,98' \
   -strip "PNG32:$public/tavrilume_logo.png"
+fi
 
+if wanted hero; then
 # --- start-screen background: 8 s seamless loop of slow red rings and a sweeping glow ---
 # Every term is periodic in 8 s (2*PI*t/8), so the last frame leads back into the first.
 # Drawn at 320x180 and scaled up: soft shapes need no more detail, and encode small.
@@ -48,8 +60,12 @@ ffmpeg -hide_banner -loglevel error -y -i "$work/hero.nut" \
   -c:v libx264 -preset slow -crf 30 -profile:v main -pix_fmt yuv420p -movflags +faststart -an \
   "$public/tavrilume-girl-hero.mp4"
 
+fi
+
 # --- the default model of the point cloud: a generated torus knot as binary glTF ---
+if wanted model; then
 node "$here/web/tooling/makeModel.mjs" "$public/tavrilume_3d.glb"
+fi
 
 ls -l "$public/fonts/Roboto-Black.woff2" "$public/tavrilume_logo.png" \
   "$public/tavrilume-girl-hero.webm" "$public/tavrilume-girl-hero.mp4" "$public/tavrilume_3d.glb"
