@@ -3,6 +3,7 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { videoLibraryPlugin } from './tooling/videoLibraryServer';
+import { woff2Only } from './tooling/woff2Only';
 
 // The built front end goes to dist/ at the repository root, from where the native build
 // embeds every file into the executable.
@@ -10,7 +11,7 @@ export default defineConfig({
   root: __dirname,
   base: '/',
   publicDir: resolve(__dirname, 'public'),
-  plugins: [react(), tailwindcss(), videoLibraryPlugin(resolve(__dirname, '../resources/_up_/video-library'))],
+  plugins: [woff2Only(), react(), tailwindcss(), videoLibraryPlugin(resolve(__dirname, '../resources/_up_/video-library'))],
   server: { port: 3000, strictPort: true, host: '127.0.0.1' },
   build: {
     outDir: resolve(__dirname, '../dist'),

@@ -1,4 +1,8 @@
 import './styles.css';
+// Colour emoji for the panel's section icons and theme names, also where the system has none. The
+// family is last in the default sans stack, so digits, "#" and blanks, which this font also has,
+// still come from the text fonts.
+import '@fontsource/noto-color-emoji';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';

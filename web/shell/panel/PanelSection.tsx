@@ -9,6 +9,11 @@ export interface PanelSectionProps {
   children: ReactNode;
 }
 
+// The emoji-presentation selector is left out of the icon: the served colour emoji font comes in
+// parts, and WebKit finds no font for a pictograph followed by U+FE0F when that pictograph's
+// part lacks the selector, drawing an empty box where the bare pictograph draws in colour.
+const iconGlyphs = (icon: string) => icon.replace(/\uFE0F/g, '');
+
 /** A collapsible group of controls; its body stays mounted while closed. */
 export function PanelSection({ title, icon, defaultOpen = false, badge, accentColor = 'red', children }: PanelSectionProps) {
   const [open, setOpen] = useState(defaultOpen);
@@ -21,7 +26,7 @@ export function PanelSection({ title, icon, defaultOpen = false, badge, accentCo
         onClick={() => setOpen((o) => !o)}
         aria-expanded={open}
       >
-        <span className="opacity-60">{icon}</span>
+        <span className="opacity-60" data-testid="section-icon">{iconGlyphs(icon)}</span>
         <span className="flex-1">{title}</span>
         {badge !== undefined && (
           <span className="rounded-full bg-red-900/60 px-2 text-[10px] text-red-200" data-testid="section-badge">
