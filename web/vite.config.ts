@@ -29,8 +29,9 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'tests/e2e/**'],
     // Several files render the whole application in jsdom; on a small or busy machine that
-    // takes seconds, and a time-out there says nothing about the code.
-    testTimeout: 30_000,
-    hookTimeout: 30_000,
+    // takes seconds (over 30 s for a first import at load 80), and a time-out there says nothing
+    // about the code.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });
