@@ -62,6 +62,10 @@ void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& 
 
     if (kind == "invoke") {
         const std::string name = text("cmd");
+        if (auto refused = check_command(window.page_url(), app.pages().local_origins, name)) {
+            reply(CommandAnswer::error(*refused));
+            return;
+        }
         nlohmann::json args = take_args();
         if (!args.is_object()) {
             reply(CommandAnswer::error("invalid args for command " + name + ": expected an object"));

@@ -1,5 +1,7 @@
 #include "shell/host_script.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace sivra::shell {
@@ -15,6 +17,10 @@ namespace {
 constexpr const char* kScript = R"JS((function () {
   'use strict';
   if (window.__SIVRA_HOST__) return;
+  // Only the application's own page in the window's top frame speaks to the core.
+  var ownOrigins = __OWN_ORIGINS__;
+  if (window.top !== window) return;
+  if (ownOrigins.indexOf((location.protocol + '//' + location.host).toLowerCase()) < 0) return;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.sivra;
   if (!channel) return;
@@ -186,12 +192,30 @@ constexpr const char* kScript = R"JS((function () {
 
 } // namespace
 
-std::string host_script(const std::string& label, const std::string& media_base) {
+std::string host_script(const std::string& label, const std::string& media_base,
+                        const std::vector<std::string>& own_origins) {
     std::string script = kScript;
-    for (const auto& [placeholder, value] : {std::pair<std::string, std::string>{"__LABEL__", label},
-                                             std::pair<std::string, std::string>{"__MEDIA_BASE__", media_base}})
-        script.replace(script.find(placeholder), placeholder.size(), nlohmann::json(value).dump());
+    for (const auto& [placeholder, value] :
+         {std::pair<std::string, nlohmann::json>{"__LABEL__", label},
+          std::pair<std::string, nlohmann::json>{"__MEDIA_BASE__", media_base},
+          std::pair<std::string, nlohmann::json>{"__OWN_ORIGINS__", own_origins}})
+        script.replace(script.find(placeholder), placeholder.size(), value.dump());
     return script;
+}
+
+std::vector<std::string> host_script_patterns(const std::vector<std::string>& own_origins) {
+    std::vector<std::string> patterns;
+    for (const auto& origin : own_origins) {
+        const auto sep = origin.find("://");
+        if (sep == std::string::npos) continue;
+        std::string host = origin.substr(sep + 3);
+        // The last colon ends the host unless it sits inside an IPv6 literal's brackets.
+        if (const auto colon = host.rfind(':'); colon != std::string::npos && host.find(']', colon) == std::string::npos)
+            host.resize(colon);
+        std::string pattern = origin.substr(0, sep + 3) + host + "/*";
+        if (std::find(patterns.begin(), patterns.end(), pattern) == patterns.end()) patterns.push_back(pattern);
+    }
+    return patterns;
 }
 
 } // namespace sivra::shell

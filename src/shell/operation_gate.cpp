@@ -17,13 +17,23 @@ std::string url_origin(std::string_view url) {
     return origin;
 }
 
+bool is_own_page(std::string_view url, const std::vector<std::string>& local_origins) {
+    const std::string origin = url_origin(url);
+    return !origin.empty() && std::find(local_origins.begin(), local_origins.end(), origin) != local_origins.end();
+}
+
+std::optional<std::string> check_command(std::string_view page_url, const std::vector<std::string>& local_origins,
+                                         std::string_view command) {
+    if (is_own_page(page_url, local_origins)) return std::nullopt;
+    return fmt::format("command {} not allowed for page {}", command, page_url);
+}
+
 std::optional<std::string> check_operation(const main::Capability& capability, const std::string& label,
                                            std::string_view page_url, const std::vector<std::string>& local_origins,
                                            std::string_view area, std::string_view operation) {
     const std::string name = fmt::format("{}:{}", area, operation);
     if (!capability.allows(label, name)) return fmt::format("operation {} not allowed for window {}", name, label);
-    const std::string origin = url_origin(page_url);
-    if (origin.empty() || std::find(local_origins.begin(), local_origins.end(), origin) == local_origins.end())
+    if (!is_own_page(page_url, local_origins))
         return fmt::format("operation {} not allowed for page {}", name, page_url);
     return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Host operations (area:operation) are granted by the capability set to some window labels,
-// and only while the window shows one of the application's own pages. The program's
-// commands are not gated here: every page may invoke them.
+// Requests from a page reach the core only while its window shows one of the application's
+// own pages (the embedded front end, or the page origin chosen at start). Host operations
+// (area:operation) are in addition granted by the capability set to some window labels; the
+// program's commands are open to every window label.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,13 @@ namespace sivra::shell {
 
 // "scheme://host[:port]" of a URL, lower-cased; empty when it has no authority.
 std::string url_origin(std::string_view url);
+
+// Whether `url` is a page of one of `local_origins` (exact scheme, host and port).
+bool is_own_page(std::string_view url, const std::vector<std::string>& local_origins);
+
+// The rejection text, or nothing when the command may run.
+std::optional<std::string> check_command(std::string_view page_url, const std::vector<std::string>& local_origins,
+                                         std::string_view command);
 
 // The rejection text, or nothing when the operation may run.
 std::optional<std::string> check_operation(const main::Capability& capability, const std::string& label,

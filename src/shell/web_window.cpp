@@ -7,6 +7,7 @@
 #include "platform/log.hpp"
 #include "shell/bridge_requests.hpp"
 #include "shell/host_script.hpp"
+#include "shell/operation_gate.hpp"
 #include "shell/shell_app.hpp"
 
 namespace sivra::shell {
@@ -24,6 +25,12 @@ constexpr const char* kCloseFlushScript =
     "const flush = window.__SIVRA_FLUSH_BEFORE_CLOSE__;\n"
     "if (typeof flush === 'function') await flush();\n"
     "return true;";
+
+// Addresses in log lines: bounded, since a dropped file's path can be long.
+std::string shown_uri(const std::string& uri) {
+    constexpr std::size_t kMax = 200;
+    return uri.size() <= kMax ? uri : uri.substr(0, kMax) + "...";
+}
 
 WebKitSettings* make_settings(bool developer_tools) {
     WebKitSettings* s = webkit_settings_new();
@@ -62,9 +69,14 @@ WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowOptio
     if (options.x && options.y) gtk_window_move(GTK_WINDOW(window_), *options.x, *options.y);
 
     content_manager_ = webkit_user_content_manager_new();
-    WebKitUserScript* script =
-        webkit_user_script_new(host_script(label_, app.media_base()).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    const auto& own_origins = app.pages().local_origins;
+    const std::vector<std::string> patterns = host_script_patterns(own_origins);
+    std::vector<const gchar*> allow;
+    for (const auto& p : patterns) allow.push_back(p.c_str());
+    allow.push_back(nullptr);
+    WebKitUserScript* script = webkit_user_script_new(
+        host_script(label_, app.media_base(), own_origins).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
     webkit_user_content_manager_add_script(content_manager_, script);
     webkit_user_script_unref(script);
     g_signal_connect(content_manager_, (std::string("script-message-received::") + kMessageHandler).c_str(),
@@ -78,6 +90,9 @@ WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowOptio
     g_object_unref(settings);
     g_object_unref(policies);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // A file dragged onto the window would otherwise be opened by the web view in place of the
+    // application (or typed into a field); the window takes no drops at all.
+    gtk_drag_dest_unset(GTK_WIDGET(view_));
 
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -85,6 +100,7 @@ WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowOptio
     g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
     webkit_web_view_load_uri(view_, options.url.c_str());
@@ -245,6 +261,40 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     // A new document: it has no listeners yet, and answers for the old one must not reach it.
     ++w->generation_;
     w->subscriptions_.clear();
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self) {
+    auto* w = static_cast<WebWindow*>(self);
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        // Every frame stays on the application's own pages: a foreign page or a local file
+        // must never replace the show, nor sit in a frame beside it.
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string target = uri ? uri : "";
+        if (is_own_page(target, w->app_.pages().local_origins)) return FALSE;
+        log::warn(kLogTarget, "[Shell] Window '{}' refused to leave the application for {}", w->label_,
+                  shown_uri(target));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        // Windows come only from the host's own window operation; links that should leave
+        // the application go to the desktop's opener from the host script.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+        // What the view cannot show would become a download: nothing is saved behind the
+        // performer's back.
+        if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
 }
 
 gboolean WebWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {

@@ -1,6 +1,7 @@
 #pragma once
 // One labelled application window: a GTK toplevel holding a WebKit web view with the host
-// bridge injected. Lives on the UI thread only.
+// bridge injected into the application's own page. The view never leaves that page and takes
+// no drops. Lives on the UI thread only.
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -62,6 +63,8 @@ private:
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
     static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);

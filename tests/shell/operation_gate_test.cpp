@@ -38,6 +38,43 @@ TEST(OperationGate, GrantsHostOperationsToMainAndHudPagesOnly) {
     }
 }
 
+TEST(OperationGate, CommandsAnswerOnlyTheApplicationsOwnPages) {
+    // Development mode: the embedded front end and the development server are both own pages.
+    const std::vector<std::string> local = {"sivra://localhost", "http://localhost:3000"};
+    struct Case {
+        const char* page;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"sivra://localhost/index.html", true},
+        {"sivra://localhost/hud.html?x=1#y", true},
+        {"SIVRA://LOCALHOST/index.html", true},
+        {"http://localhost:3000/", true},
+        {"file:///root/Videos/Laser%20Grid.html", false},
+        {"file:///root/Videos/Laser%20Grid.mp4", false},
+        {"https://example.com/", false},
+        {"http://localhost:3001/", false},
+        {"http://localhost/", false},
+        {"http://127.0.0.1:3000/", false},
+        {"http://localhost:3000@example.com/", false},
+        {"sivra://localhost.example.com/index.html", false},
+        {"blob:sivra://localhost/5f0e", false},
+        {"data:text/html,<script>1</script>", false},
+        {"about:blank", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = shell::check_command(c.page, local, "is_ndi_available");
+        if (c.allowed)
+            EXPECT_FALSE(refusal.has_value()) << c.page << ": " << *refusal;
+        else
+            EXPECT_EQ(refusal.value_or("<allowed>"), std::string("command is_ndi_available not allowed for page ") + c.page);
+        EXPECT_EQ(shell::is_own_page(c.page, local), c.allowed) << c.page;
+    }
+    // A release run: the development server is nobody's own page.
+    EXPECT_TRUE(shell::check_command("http://localhost:3000/", {"sivra://localhost"}, "list_audio_devices").has_value());
+}
+
 TEST(OperationGate, OriginsOfPageUrls) {
     EXPECT_EQ(shell::url_origin("sivra://localhost/index.html"), "sivra://localhost");
     EXPECT_EQ(shell::url_origin("HTTP://LocalHost:3000/?q#x"), "http://localhost:3000");
@@ -47,9 +84,19 @@ TEST(OperationGate, OriginsOfPageUrls) {
 }
 
 TEST(HostScript, CarriesTheWindowLabelAsAJsonString) {
-    const std::string script = shell::host_script("hud\"</script>", "http://127.0.0.1:1/t/");
+    const std::string script =
+        shell::host_script("hud\"</script>", "http://127.0.0.1:1/t/", {"sivra://localhost", "http://localhost:3000"});
     EXPECT_NE(script.find("var label = \"hud\\\"</script>\";"), std::string::npos);
     EXPECT_NE(script.find("var mediaBase = \"http://127.0.0.1:1/t/\";"), std::string::npos);
+    EXPECT_NE(script.find("var ownOrigins = [\"sivra://localhost\",\"http://localhost:3000\"];"), std::string::npos);
     EXPECT_EQ(script.find("__LABEL__"), std::string::npos);
     EXPECT_EQ(script.find("__MEDIA_BASE__"), std::string::npos);
+    EXPECT_EQ(script.find("__OWN_ORIGINS__"), std::string::npos);
+}
+
+TEST(HostScript, IsOfferedOnlyToTheOwnOriginsHosts) {
+    EXPECT_EQ(shell::host_script_patterns({"sivra://localhost", "http://localhost:3000", "http://127.0.0.1:8123",
+                                           "http://[::1]:3000", "http://[::1]"}),
+              (std::vector<std::string>{"sivra://localhost/*", "http://localhost/*", "http://127.0.0.1/*",
+                                        "http://[::1]/*"}));
 }
