@@ -86,7 +86,11 @@ void register_commands(CommandRegistry& r) {
     r.add("start_audio_capture", CommandKind::Sync, start_audio_capture);
     r.add("start_system_audio_capture", CommandKind::Sync, start_system_audio_capture);
     r.add("request_screen_recording_permission", CommandKind::Async,
-          [](const CommandContext&) { return CommandAnswer::boolean(screen_audio::request_permission()); });
+          [](const CommandContext&) {
+              const auto outcome = screen_audio::request_permission();
+              if (const auto* no_server = std::get_if<std::string>(&outcome)) return CommandAnswer::error(*no_server);
+              return CommandAnswer::boolean(std::get<bool>(outcome));
+          });
 }
 
 } // namespace sivra::audio

@@ -4,8 +4,11 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <variant>
 
+#include "audio/capture_recovery.hpp"
 #include "audio/levels_payload.hpp"
+#include "audio/open_capture.hpp"
 #include "audio/pulse_capture_stream.hpp"
 #include "audio/pulse_connection.hpp"
 #include "audio/sliding_analysis.hpp"
@@ -49,22 +52,24 @@ std::string render(const StreamConfig& c, std::uint32_t fragment_frames) {
     return fmt::format("StreamConfig {{ channels: {}, sample_rate: {}, buffer_size: {} frames, sample_format: {} }}",
                        c.channels, PulseCaptureStream::kRate, fragment_frames, format_name(c.format));
 }
-} // namespace
 
-std::optional<std::string> run_capture(const AppHandlePtr& app, const std::string& device_name,
-                                       RunFlag::Token token) {
-    std::unique_ptr<PulseConnection> pulse;
+
+// Connects, finds the device and opens it into `ring`; the error text when it cannot. The
+// stream's configuration is logged on the first opening only.
+std::variant<OpenCapture, std::string> open_device(const std::string& device_name, SampleRing& ring,
+                                                   bool first_opening) {
+    OpenCapture o;
     try {
-        pulse = std::make_unique<PulseConnection>("Tavrilume-Sivra");
+        o.pulse = std::make_unique<PulseConnection>("Tavrilume-Sivra");
     } catch (const PulseError& e) {
         if (device_name.empty() || device_name == "default") return fmt::format("Device '{}' not found", device_name);
         return fmt::format("Failed to get devices: {}", e.what());
     }
     std::string error;
-    const auto source = find_source(*pulse, device_name, error);
+    const auto source = find_source(*o.pulse, device_name, error);
     if (!source) return error.empty() ? fmt::format("Device '{}' not found", device_name) : error;
     const std::string shown = source->description.empty() ? "Unknown" : source->description;
-    log::info(kLogTarget, "Starting audio capture on: {}", shown);
+    if (first_opening) log::info(kLogTarget, "Starting audio capture on: {}", shown);
 
     // The source offers its native format; the server converts and resamples for free, so
     // that one format is the whole range on offer.
@@ -78,27 +83,50 @@ std::optional<std::string> run_capture(const AppHandlePtr& app, const std::strin
     const auto config = choose_config(native, "invalid sample specification", ranges);
     if (!config) return fmt::format("No supported audio config found for device: {}", shown);
 
-    auto ring = std::make_unique<SampleRing>();
-    std::unique_ptr<PulseCaptureStream> stream;
     try {
-        stream = std::make_unique<PulseCaptureStream>(
-            *pulse, source->name,
-            CaptureFormat{static_cast<std::uint8_t>(config->channels), config->format == SampleFormat::F32}, *ring);
+        o.stream = std::make_unique<PulseCaptureStream>(
+            *o.pulse, source->name,
+            CaptureFormat{static_cast<std::uint8_t>(config->channels), config->format == SampleFormat::F32}, ring);
     } catch (const PulseError& e) {
         const std::string what = e.what();
         if (what.rfind("build: ", 0) == 0) return fmt::format("Failed to build stream: {}", what.substr(7));
         return fmt::format("Failed to start stream: {}", what);
     }
-    log::info(kLogTarget, "Using audio config: {}", render(*config, stream->fragment_frames()));
+    if (first_opening) log::info(kLogTarget, "Using audio config: {}", render(*config, o.stream->fragment_frames()));
+    return o;
+}
+} // namespace
+
+std::optional<std::string> run_capture(const AppHandlePtr& app, const std::string& device_name,
+                                       RunFlag::Token token) {
+    auto ring = std::make_unique<SampleRing>();
+    auto first = open_device(device_name, *ring, true);
+    if (auto* error = std::get_if<std::string>(&first)) return *error;
+    OpenCapture opened = std::move(std::get<OpenCapture>(first));
     log::info(kLogTarget, "Audio capture started successfully (lock-free mode)");
 
     audio_analyzer::AudioAnalyzer analyzer;
     SlidingAnalysis sliding(analyzer, kMaxPop);
     std::array<float, kMaxPop> fresh{};
 
+    const Recovery recovery{app, AUDIO_CAPTURE_RUNNING, token, device_name, kLogTarget, "[Audio]",
+                            [&]() -> std::optional<std::string> {
+                                auto again = open_device(device_name, *ring, false);
+                                if (auto* error = std::get_if<std::string>(&again)) return *error;
+                                opened = std::move(std::get<OpenCapture>(again));
+                                return std::nullopt;
+                            }};
+
     while (AUDIO_CAPTURE_RUNNING.is_current(token)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        if (stream->failed()) return fmt::format("Audio stream error: {}", stream->failure_text());
+        if (opened.stream->failed()) {
+            const std::string error = fmt::format("Audio stream error: {}", opened.stream->failure_text());
+            log::error(kLogTarget, "Audio capture error: {}", error);
+            // The dead stream must be gone before another one feeds the ring.
+            opened.close();
+            if (!recover_capture(recovery, error)) break;
+            continue;
+        }
         const std::size_t popped = ring->pop(fresh.data(), kMaxPop);
         const auto result = sliding.cycle({fresh.data(), popped});
         if (!result) continue;
@@ -112,6 +140,8 @@ std::optional<std::string> run_capture(const AppHandlePtr& app, const std::strin
                       r.click_intensity, sliding.window_size());
         app->emit_all("audio-levels", audio_levels_json(r));
     }
+    // The stream ends before the ring it feeds.
+    opened.close();
     log::info(kLogTarget, "Audio capture stopped");
     return std::nullopt;
 }

@@ -14,11 +14,11 @@ std::variant<std::size_t, std::string> count_outputs() {
     }
 }
 
-bool request_permission() {
+std::variant<bool, std::string> request_permission() {
     const auto outcome = count_outputs();
     if (const auto* error = std::get_if<std::string>(&outcome)) {
         log::warn(kLogTarget, "Screen recording permission not granted: {}", *error);
-        return false;
+        return std::string(kNoSoundServer);
     }
     const std::size_t displays = std::get<std::size_t>(outcome);
     if (displays == 0) {

@@ -13,7 +13,12 @@ inline constexpr const char* kLogTarget = "tavrilume_sivra::screen_audio";
 // The number of sinks, or the server's error text.
 std::variant<std::size_t, std::string> count_outputs();
 
-// The permission test: logs its outcome and answers whether capture can start.
-bool request_permission();
+// What the performer is told when no sound server answers at all: nothing that a permission
+// could grant would help then.
+inline constexpr const char* kNoSoundServer = "No PulseAudio server is running: start it and press Start again";
+
+// The permission test: logs its outcome and answers whether capture can start, or, when no
+// sound server answers, the text above (the command rejects with it).
+std::variant<bool, std::string> request_permission();
 
 } // namespace sivra::screen_audio

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include "audio/capture_recovery.hpp"
 #include "audio/levels_payload.hpp"
+#include "audio/open_capture.hpp"
 #include "audio/pulse_capture_stream.hpp"
 #include "audio/pulse_connection.hpp"
 #include "audio/sliding_analysis.hpp"
@@ -25,33 +28,39 @@ std::string render_first(const audio::DeliveryNote& note) {
     for (std::uint32_t i = 0; i < note.shown; ++i) out += fmt::format("{}{}", i ? ", " : "", note.first[i]);
     return out + "]";
 }
-} // namespace
 
-std::optional<std::string> run_system_capture(const AppHandlePtr& app, RunFlag::Token token) {
-    log::info(kLogTarget, "Starting system audio capture via PulseAudio (monitor of the default output)...");
-
-    std::unique_ptr<audio::PulseConnection> pulse;
+// Connects and opens the default output's monitor into `ring`; the error text when it cannot.
+std::variant<audio::OpenCapture, std::string> open_monitor(audio::SampleRing& ring) {
+    audio::OpenCapture o;
     std::size_t outputs = 0;
     try {
-        pulse = std::make_unique<audio::PulseConnection>("Tavrilume-Sivra");
-        outputs = pulse->sink_count();
+        o.pulse = std::make_unique<audio::PulseConnection>("Tavrilume-Sivra");
+        outputs = o.pulse->sink_count();
     } catch (const audio::PulseError& e) {
         return fmt::format("Failed to get shareable content: {}. Please make sure a PulseAudio (or PipeWire) sound "
                            "server is running for this user.",
                            e.what());
     }
     if (outputs == 0) return std::string("No display found");
-
-    auto ring = std::make_unique<audio::SampleRing>();
-    std::unique_ptr<audio::PulseCaptureStream> stream;
     try {
-        stream = std::make_unique<audio::PulseCaptureStream>(*pulse, kDefaultMonitor, audio::CaptureFormat{2, true},
-                                                             *ring);
+        o.stream = std::make_unique<audio::PulseCaptureStream>(*o.pulse, kDefaultMonitor,
+                                                               audio::CaptureFormat{2, true}, ring);
     } catch (const audio::PulseError& e) {
         std::string what = e.what();
         if (what.rfind("build: ", 0) == 0) what = what.substr(7);
         return fmt::format("Failed to start capture: {}", what);
     }
+    return o;
+}
+} // namespace
+
+std::optional<std::string> run_system_capture(const AppHandlePtr& app, RunFlag::Token token) {
+    log::info(kLogTarget, "Starting system audio capture via PulseAudio (monitor of the default output)...");
+
+    auto ring = std::make_unique<audio::SampleRing>();
+    auto first = open_monitor(*ring);
+    if (auto* error = std::get_if<std::string>(&first)) return *error;
+    audio::OpenCapture opened = std::move(std::get<audio::OpenCapture>(first));
     log::info(kLogTarget, "Audio output handler registered");
     log::info(kLogTarget, "System audio capture started successfully");
 
@@ -65,15 +74,33 @@ std::optional<std::string> run_system_capture(const AppHandlePtr& app, RunFlag::
     int empty_cycles = 0;
     std::uint64_t deliveries_logged = 0;
 
+    const audio::Recovery recovery{app, SYSTEM_AUDIO_RUNNING, token, "system-audio", kLogTarget, "[ScreenAudio]",
+                                   [&]() -> std::optional<std::string> {
+                                       auto again = open_monitor(*ring);
+                                       if (auto* error = std::get_if<std::string>(&again)) return *error;
+                                       opened = std::move(std::get<audio::OpenCapture>(again));
+                                       return std::nullopt;
+                                   }};
+
     while (SYSTEM_AUDIO_RUNNING.is_current(token)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        if (stream->failed()) return fmt::format("Audio stream error: {}", stream->failure_text());
+        if (opened.stream->failed()) {
+            const std::string error = fmt::format("Audio stream error: {}", opened.stream->failure_text());
+            log::error(kLogTarget, "System audio capture error: {}", error);
+            // The dead stream must be gone before another one feeds the ring.
+            opened.close();
+            if (!audio::recover_capture(recovery, error)) break;
+            // The first deliveries were logged for the first stream; the new one starts quiet.
+            deliveries_logged = audio::PulseCaptureStream::kNotedDeliveries;
+            empty_cycles = 0;
+            continue;
+        }
 
         // The first deliveries are noted by the real-time callback and logged here.
-        const std::uint64_t delivered = stream->deliveries();
+        const std::uint64_t delivered = opened.stream->deliveries();
         for (; deliveries_logged < delivered && deliveries_logged < audio::PulseCaptureStream::kNotedDeliveries;
              ++deliveries_logged) {
-            const auto& note = stream->note(deliveries_logged);
+            const auto& note = opened.stream->note(deliveries_logged);
             log::info(kLogTarget, "Audio callback #{}: {} samples, first few: {}", deliveries_logged, note.frames,
                       render_first(note));
         }
@@ -100,6 +127,8 @@ std::optional<std::string> run_system_capture(const AppHandlePtr& app, RunFlag::
         if (!result) continue;
         app->emit_all("audio-levels", audio::audio_levels_with_beat_json(*result));
     }
+    // The stream ends before the ring it feeds.
+    opened.close();
     log::info(kLogTarget, "System audio capture stopped");
     return std::nullopt;
 }

@@ -167,7 +167,7 @@ TEST_F(Capture, UnknownDeviceIsLogged) {
     EXPECT_TRUE(host_->wait_for("[tavrilume_sivra::audio][ERROR] Audio capture error: Device 'x' not found", kPatience));
 }
 
-TEST_F(Capture, ServerLossEndsTheRunsWithAnErrorAndALaterStartWorks) {
+TEST_F(Capture, ServerLossIsToldAndBothRunsComeBackOnTheirOwnWhenTheServerReturns) {
     host_->send(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":""}})");
     host_->send(R"({"id":2,"cmd":"start_system_audio_capture","args":{}})");
     ASSERT_TRUE(host_->wait_for("Audio capture started successfully", kPatience));
@@ -177,14 +177,24 @@ TEST_F(Capture, ServerLossEndsTheRunsWithAnErrorAndALaterStartWorks) {
     ASSERT_EQ(run_shell("pulseaudio --kill"), 0);
     EXPECT_TRUE(host_->wait_for("[ERROR] Audio capture error: Audio stream error:", kPatience));
     EXPECT_TRUE(host_->wait_for("[ERROR] System audio capture error: Audio stream error:", kPatience));
+    const auto lost_system = host_->wait_for(R"({"event":"audio-capture-lost","payload":{"source":"system-audio",)", kPatience);
+    const auto lost_device = host_->wait_for(R"({"event":"audio-capture-lost","payload":{"source":"",)", kPatience);
+    ASSERT_TRUE(lost_system && lost_device);
 
+    // No new start: the same runs reopen their sources once the server answers again.
     ASSERT_EQ(start_test_audio(), 0);
     const std::size_t restarted = host_->line_count();
-    host_->send(R"({"id":3,"cmd":"start_audio_capture","args":{"deviceName":""}})");
-    ASSERT_TRUE(host_->wait_for("Audio capture started successfully", kPatience, restarted));
-    const auto event = host_->wait_for(is_levels, kPatience, restarted);
-    ASSERT_TRUE(event) << "no events after the restart";
-    EXPECT_EQ(keys_of(host_->lines()[*event].text), kDeviceKeys);
+    EXPECT_TRUE(host_->wait_for(R"({"event":"audio-capture-restored","payload":{"source":"system-audio"}})", kPatience));
+    EXPECT_TRUE(host_->wait_for(R"({"event":"audio-capture-restored","payload":{"source":""}})", kPatience));
+    const auto resumed = host_->wait_for(R"({"event":"audio-capture-restored")", kPatience, restarted);
+    ASSERT_TRUE(resumed);
+    const auto device_event = host_->wait_for(
+        [](const std::string& l) { return is_levels(l) && l.find("beat_tick") == std::string::npos; }, kPatience, *resumed);
+    const auto system_event = host_->wait_for(
+        [](const std::string& l) { return is_levels(l) && l.find("beat_tick") != std::string::npos; }, kPatience, *resumed);
+    EXPECT_TRUE(device_event) << "the device run did not emit again";
+    EXPECT_TRUE(system_event) << "the system run did not emit again";
+    EXPECT_FALSE(host_->wait_for("Audio capture stopped", 0ms)) << "a run ended instead of reconnecting";
 }
 
 TEST_F(Capture, ARestartEndsTheOldRunSoOnlyOneThreadEmits) {

@@ -4,6 +4,8 @@ import { flush, renderHook, until } from '../testing/renderHook';
 import { commandNames, createFakeHost, HostRejection, type FakeHost } from '../testing/fakeHost';
 import { FakeAnalyser, FakeStream, FakeTrack, installFakeMedia } from '../testing/fakeMedia';
 import {
+  CAPTURE_LOST_NOTICE,
+  CAPTURE_RESTORED_NOTICE,
   LAST_AUDIO_DEVICE_KEY,
   missingDeviceNotice,
   SCREEN_RECORDING_SETTINGS,
@@ -42,6 +44,7 @@ describe('audio input inside the application', () => {
   it('first start with nothing stored takes the system-audio path', async () => {
     const host = nativeHost();
     const hook = await renderHook(() => useAudioInput());
+    host.calls.length = 0;
     let ok = false;
     await act(async () => {
       ok = await hook.current.initAudio();
@@ -134,17 +137,55 @@ describe('audio input inside the application', () => {
     });
     expect(ok).toBe(false);
     expect(commandNames(host)).toEqual(['request_screen_recording_permission', 'shell:open']);
-    expect(host.calls[2].args).toEqual({ path: SCREEN_RECORDING_SETTINGS });
+    expect(host.calls.find((c) => c.name === 'shell:open')?.args).toEqual({ path: SCREEN_RECORDING_SETTINGS });
     expect(alertSpy).toHaveBeenCalledWith(
       'Please add Tavrilume-Sivra (or Terminal) to Screen Recording permissions, then restart the app.',
     );
     expect(hook.current.audioState.isInitialized).toBe(false);
   });
 
+  it('with no sound server says so instead of asking for a permission, and a later press starts', async () => {
+    const NO_SERVER = 'No PulseAudio server is running: start it and press Start again';
+    const host = nativeHost({ request_screen_recording_permission: new HostRejection(NO_SERVER) });
+    const hook = await renderHook(() => useAudioInput());
+    let ok = true;
+    await act(async () => {
+      ok = await hook.current.initAudio();
+    });
+    expect(ok).toBe(false);
+    expect(alertSpy).toHaveBeenCalledTimes(1);
+    expect(alertSpy).toHaveBeenCalledWith(NO_SERVER);
+    expect(commandNames(host)).toEqual(['request_screen_recording_permission']);
+    expect(hook.current.audioState.isInitialized).toBe(false);
+
+    host.answers.set('request_screen_recording_permission', true);
+    await act(async () => {
+      ok = await hook.current.initAudio();
+    });
+    expect(ok).toBe(true);
+    expect(commandNames(host).slice(1)).toEqual(SYSTEM_START);
+    expect(hook.current.audioState.isInitialized).toBe(true);
+    expect(alertSpy).toHaveBeenCalledTimes(1);
+  });
+
+  it('tells the performer when the capture is lost and when it is back, until unmounted', async () => {
+    const host = nativeHost();
+    const notices: string[] = [];
+    const hook = await renderHook(() => useAudioInput({ onNotice: (t) => notices.push(t) }));
+    await act(async () => void (await hook.current.initAudio()));
+    host.deliver('audio-capture-lost', { source: 'system-audio', error: 'Audio stream error: Connection terminated' });
+    host.deliver('audio-capture-restored', { source: 'system-audio' });
+    expect(notices).toEqual([CAPTURE_LOST_NOTICE, CAPTURE_RESTORED_NOTICE]);
+    expect(alertSpy).not.toHaveBeenCalled();
+    await hook.unmount();
+    expect(host.listenerCount('audio-capture-lost')).toBe(0);
+    expect(host.listenerCount('audio-capture-restored')).toBe(0);
+  });
+
   it.each([
     ['start_audio_capture', 'Mic A', 'Failed to start audio capture: no such device'],
     ['start_system_audio_capture', undefined, 'Failed to start audio capture: no such device'],
-    ['request_screen_recording_permission', undefined, 'Native audio initialization failed: no such device'],
+    ['request_screen_recording_permission', undefined, 'no such device'],
   ])('a refused %s alerts and answers false', async (command, device, text) => {
     nativeHost({ [command]: new HostRejection('no such device') });
     const hook = await renderHook(() => useAudioInput());

@@ -89,6 +89,10 @@ export function missingDeviceNotice(deviceName: string): string {
   return `Audio device '${deviceName}' not found: using System Audio`;
 }
 
+/** Notices of a native capture that lost its sound server (or device) and reconnects by itself. */
+export const CAPTURE_LOST_NOTICE = 'Audio capture lost: reconnecting...';
+export const CAPTURE_RESTORED_NOTICE = 'Audio capture is back';
+
 /** The capture's answer for a device name that matches no input. */
 function isDeviceNotFound(error: unknown): boolean {
   return /^Device '.*' not found$/s.test(errorText(error));
@@ -249,7 +253,14 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
           if (overtaken()) return false;
         }
         if (chosen === '' || chosen === SYSTEM_AUDIO_DEVICE_ID) {
-          const allowed = await invoke<boolean>('request_screen_recording_permission');
+          let allowed: boolean;
+          try {
+            allowed = await invoke<boolean>('request_screen_recording_permission');
+          } catch (error) {
+            // The core rejects when no sound server answers at all; its text says what to do.
+            if (!overtaken()) window.alert(errorText(error));
+            return false;
+          }
           if (overtaken()) return false;
           if (!allowed) {
             await openExternal(SCREEN_RECORDING_SETTINGS).catch(() => {});
@@ -449,6 +460,25 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
     },
     [initAudio],
   );
+
+  // The core reconnects a capture whose server went away; the performer hears of both ends.
+  useEffect(() => {
+    if (!isNativeHost()) return;
+    let ended = false;
+    const stops: (() => void)[] = [];
+    const follow = (event: string, text: string) => {
+      listen(event, () => onNotice.current?.(text)).then(
+        (stop) => (ended ? stop() : stops.push(stop)),
+        () => {},
+      );
+    };
+    follow('audio-capture-lost', CAPTURE_LOST_NOTICE);
+    follow('audio-capture-restored', CAPTURE_RESTORED_NOTICE);
+    return () => {
+      ended = true;
+      stops.forEach((stop) => stop());
+    };
+  }, []);
 
   useEffect(() => {
     const onVisible = () => {
