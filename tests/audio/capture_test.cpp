@@ -181,9 +181,10 @@ TEST_F(Capture, ServerLossIsToldAndBothRunsComeBackOnTheirOwnWhenTheServerReturn
     const auto lost_device = host_->wait_for(R"({"event":"audio-capture-lost","payload":{"source":"",)", kPatience);
     ASSERT_TRUE(lost_system && lost_device);
 
-    // No new start: the same runs reopen their sources once the server answers again.
-    ASSERT_EQ(start_test_audio(), 0);
+    // No new start: the same runs reopen their sources once the server answers again (they may
+    // do so while the server is still being set up).
     const std::size_t restarted = host_->line_count();
+    ASSERT_EQ(start_test_audio(), 0);
     EXPECT_TRUE(host_->wait_for(R"({"event":"audio-capture-restored","payload":{"source":"system-audio"}})", kPatience));
     EXPECT_TRUE(host_->wait_for(R"({"event":"audio-capture-restored","payload":{"source":""}})", kPatience));
     const auto resumed = host_->wait_for(R"({"event":"audio-capture-restored")", kPatience, restarted);

@@ -258,7 +258,7 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
             allowed = await invoke<boolean>('request_screen_recording_permission');
           } catch (error) {
             // The core rejects when no sound server answers at all; its text says what to do.
-            if (!overtaken()) window.alert(errorText(error));
+            if (!overtaken()) showAlert(errorText(error));
             return false;
           }
           if (overtaken()) return false;

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchApp } from './appDriver.mjs';
 
+const NO_SERVER = 'No PulseAudio server is running: start it and press Start again';
 const LOST = 'Audio capture lost: reconnecting...';
 const BACK = 'Audio capture is back';
 
@@ -106,7 +107,33 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
+async function framesAdvance(count, what) {
+  const from = await page.evaluate('window.__frames');
+  await page.waitFor(`window.__frames >= ${from + count}`, 60_000, what);
+}
+
+test('with no sound server the start says so in the page, which keeps drawing; a later press starts', async () => {
+  // The first frames of a software-rendered page take long; the message is timed from a press
+  // on a page that draws steadily.
+  await framesAdvance(60, 'the start screen to draw');
+  await click(START, 'the start button');
+  // A generous bound on the message's arrival, measured from the press.
+  const shown = await page.waitFor(`${DIALOG}?.textContent`, 5_000, 'the no-server message');
+  assert.ok(shown.includes(NO_SERVER), shown);
+  await framesAdvance(20, 'frames behind the message');
+  assert.ok(await page.evaluate(`!!${DIALOG} && !!document.querySelector('[data-testid="cover"]')`));
+
+  await startPulse();
+  await click(`${DIALOG}?.querySelector('button')`, 'the message\'s OK button');
+  await page.waitFor(`!${DIALOG}`, 30_000, 'the message to close');
+  await click(START, 'the start button');
+  await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 30_000, 'the start screen to go');
+  await page.waitFor('window.__levels >= 20', 30_000, 'audio-levels from the capture');
+  assert.equal(await page.evaluate(`!!${DIALOG}`), false);
+});
+
 test('a sound server that dies during the show is told, and the capture comes back with it', async () => {
+  // Runs on after the test above, or on its own.
   if (!pulse) await startPulse();
   if (await page.evaluate(`!!document.querySelector('[data-testid="cover"]')`)) {
     await click(START, 'the start button');
