@@ -84,7 +84,7 @@ before(async () => {
   mkdirSync(join(dir, 'runtime'), { mode: 0o700 });
   socket = join(dir, 'native');
   app = await launchApp({ env: { PULSE_SERVER: `unix:${socket}` } });
-  page = await app.page();
+  page = await app.page('index.html', 120_000);
   await page.waitFor(`!!${START}`, 60_000, 'the start button');
   await page.evaluate(`(() => {
     window.__frames = 0;

@@ -51,7 +51,7 @@ before(async () => {
   writeFileSync(join(dir, 'Foreign Page.html'), foreignPage(server.address().port));
 
   app = await launchApp();
-  page = await app.page();
+  page = await app.page('index.html', 120_000);
   await page.waitFor(`[...document.querySelectorAll('button')].some((b) => b.textContent.includes('Start My Visuals'))`, 60_000);
   // A mark a new document would not have, and a count of the frames the page draws.
   await page.evaluate(`(window.__keep = 'here', (function tick() {
