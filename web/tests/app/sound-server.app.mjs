@@ -86,7 +86,8 @@ before(async () => {
   app = await launchApp({ env: { PULSE_SERVER: `unix:${socket}` } });
   page = await app.page('index.html', 120_000);
   await page.waitFor(`!!${START}`, 60_000, 'the start button');
-  await page.evaluate(`(() => {
+  // Idempotent, and retried: the page can be too busy to answer while its scene first compiles.
+  await page.waitFor(`window.__frames !== undefined || (() => {
     window.__frames = 0;
     (function tick() { window.__frames += 1; requestAnimationFrame(tick); })();
     window.__levels = 0;
@@ -97,8 +98,8 @@ before(async () => {
       const shown = document.querySelector('[role="status"]')?.textContent;
       if (shown && shown !== window.__notices[window.__notices.length - 1]) window.__notices.push(shown);
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
-    return 0;
-  })()`);
+    return true;
+  })()`, 120_000, 'the page to answer');
 });
 
 after(async () => {

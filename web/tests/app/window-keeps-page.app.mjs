@@ -54,8 +54,9 @@ before(async () => {
   page = await app.page('index.html', 120_000);
   await page.waitFor(`[...document.querySelectorAll('button')].some((b) => b.textContent.includes('Start My Visuals'))`, 60_000);
   // A mark a new document would not have, and a count of the frames the page draws.
-  await page.evaluate(`(window.__keep = 'here', (function tick() {
-    window.__frames = (window.__frames || 0) + 1; requestAnimationFrame(tick); })(), 0)`);
+  // Idempotent, and retried: the page can be too busy to answer while its scene first compiles.
+  await page.waitFor(`window.__keep || (window.__keep = 'here', (function tick() {
+    window.__frames = (window.__frames || 0) + 1; requestAnimationFrame(tick); })(), true)`, 120_000, 'the page to answer');
   // The beacons do reach the test server from inside the web view.
   await page.evaluate(`(fetch('http://127.0.0.1:${server.address().port}/beacon?what=control', { mode: 'no-cors' }), 0)`);
   await waitUntil(() => beacons.includes('control'), 'the control beacon');
