@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { launchApp } from './appDriver.mjs';
+import { centre, clickOn, openSection, settled, startVisuals } from './panelDriver.mjs';
 
 const repo = resolve(import.meta.dirname, '../../..');
 const SENDER = process.env.SIVRA_MIDI_SEND ?? join(repo, 'build/bin/sivra-midi-send');
@@ -58,41 +59,6 @@ after(() => {
   if (dataDir) rmSync(dataDir, { recursive: true, force: true });
 });
 
-/** Page rectangle centre of the first element matching a selector. */
-async function centre(page, selector) {
-  const rect = await page.waitFor(
-    `(() => { const e = document.querySelector(${JSON.stringify(selector)}); if (!e) return null;
-      e.scrollIntoView({ block: 'center' }); const r = e.getBoundingClientRect(); return r.width > 0 ? { x: r.x, y: r.y, w: r.width, h: r.height } : null; })()`,
-    60_000,
-    selector,
-  );
-  return { x: rect.x + rect.w / 2, y: rect.y + rect.h / 2, rect };
-}
-
-async function clickOn(app, page, selector) {
-  // Sections open with a transition that runs slowly under load: click once the element is
-  // really the one under its centre.
-  let hit = '';
-  for (let attempt = 0; attempt < 40; attempt++) {
-    const { x, y } = await centre(page, selector);
-    hit = await page.evaluate(`(() => { const t = document.querySelector(${JSON.stringify(selector)});
-      const e = document.elementFromPoint(${x}, ${y}); return t.contains(e) ? '' : String(e && e.outerHTML).slice(0, 120); })()`);
-    if (hit === '') {
-      app.mouse('click', x, y);
-      return;
-    }
-    await sleep(250);
-  }
-  assert.fail(`${selector} stayed covered by ${hit}`);
-}
-
-async function startVisuals(app, page) {
-  await page.waitFor(`[...document.querySelectorAll('button')].some((b) => b.textContent.includes('Start My Visuals'))`);
-  await page.evaluate(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Start My Visuals')).dataset.drv = 'start'`);
-  await clickOn(app, page, 'button[data-drv="start"]');
-  await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 60_000, 'the start screen to go');
-}
-
 async function connectMidi(app, page) {
   await clickOn(app, page, '[data-section="MIDI"] > button');
   await page.waitFor(`document.querySelector('[data-section="MIDI"]').dataset.open === 'true'`);
@@ -103,23 +69,6 @@ async function connectMidi(app, page) {
 }
 
 const complexityText = `document.querySelector('[data-control="Complexity"] .font-mono').textContent`;
-
-async function openSection(app, page, title) {
-  await clickOn(app, page, `[data-section="${title}"] > button`);
-  await page.waitFor(`document.querySelector('[data-section="${title}"]').dataset.open === 'true'`);
-  await settled(page, `[data-section="${title}"]`);
-}
-
-/** Waits until an element's box stops changing (section transitions run slowly under load). */
-async function settled(page, selector) {
-  let last = '';
-  for (let i = 0; i < 50; i++) {
-    await sleep(150);
-    const box = await page.evaluate(`JSON.stringify(document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect())`);
-    if (box === last) return;
-    last = box;
-  }
-}
 
 test('a learned controller moves its setting, and the mapping survives a restart', { timeout: 180_000 }, async () => {
   let app = await launchApp({ dataDir, env });

@@ -1,0 +1,146 @@
+// The panel's drop-downs inside the real application: each one, closed and opened with a real
+// click, must read at 4.5:1 or better. The open menus are the web view's own native windows, so
+// each is kept as a screenshot beside the colours the page gives its selects and options.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { launchApp } from './appDriver.mjs';
+import { centre, clickOn, openSection, settled, startVisuals } from './panelDriver.mjs';
+
+const repo = resolve(import.meta.dirname, '../../..');
+const shots = join(process.env.SIVRA_TEST_OUTPUT ?? join(repo, 'build/test-output'), 'panel-menus');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The WCAG contrast of every select's face and of each of its options, in the page.
+const CONTRASTS = `(() => {
+  // Any CSS colour (the styles use oklch) as sRGB bytes and alpha, through a canvas pixel.
+  const ctx = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+  const rgba = (text) => { ctx.clearRect(0, 0, 1, 1); ctx.fillStyle = text; ctx.fillRect(0, 0, 1, 1); const [r, g, b, a] = ctx.getImageData(0, 0, 1, 1).data; return [r, g, b, a / 255]; };
+  // A translucent colour is judged over the panel's black.
+  const over = ([r, g, b, a]) => [r * a, g * a, b * a];
+  const lum = (rgb) => { const [r, g, b] = rgb.map((c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; }); return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+  const ratio = (fg, bg) => { const back = over(rgba(bg)); const f = rgba(fg); const front = f.map((c, i) => (i < 3 ? c * f[3] + back[i] * (1 - f[3]) : 1)).slice(0, 3);
+    const [a, b] = [lum(front), lum(back)].sort((x, y) => y - x); return Math.round(((a + 0.05) / (b + 0.05)) * 100) / 100; };
+  return [...document.querySelectorAll('select')].map((s) => {
+    const face = getComputedStyle(s);
+    const items = [...s.querySelectorAll('option, optgroup')].map((o) => { const c = getComputedStyle(o); return { text: o.label || o.textContent, ratio: ratio(c.color, c.backgroundColor) }; });
+    const name = s.getAttribute('aria-label') || s.closest('label')?.firstChild?.textContent?.trim() || s.closest('[data-section]')?.dataset.section;
+    return { name, face: ratio(face.color, face.backgroundColor), items };
+  });
+})()`;
+
+/** The application's visible X windows; the open menu of a select is one more of them. */
+function windows(pid) {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '.*']).toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits non-zero when nothing matches
+  }
+}
+
+async function waitForWindows(pid, test, what) {
+  for (let i = 0; i < 200; i++) {
+    const ids = windows(pid);
+    if (test(ids)) return ids;
+    await sleep(100);
+  }
+  assert.fail(`${what}: the application has ${windows(pid).length} visible windows`);
+}
+
+function geometry(id) {
+  const text = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
+  const value = (key) => Number(text.match(new RegExp(`${key}=(-?\\d+)`))[1]);
+  return { x: value('X'), y: value('Y'), w: value('WIDTH'), h: value('HEIGHT') };
+}
+
+const luminance = (rgb) => {
+  const [r, g, b] = rgb.map((c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+};
+const contrast = (a, b) => { const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p); return (x + 0.05) / (y + 0.05); };
+
+/**
+ * The contrast of text in a screen rectangle of a screenshot, as a person sees it: the most
+ * common colour is the background, and the text's contrast is the one that the most contrasting
+ * 1 % of the area reaches (anti-aliased glyphs spread over many shades, none of them common).
+ */
+function drawnContrast(shot, { x, y, w, h }) {
+  const out = execFileSync('convert', [shot, '-crop', `${w}x${h}+${x}+${y}`, '+repage', '-format', '%c', 'histogram:info:-']).toString();
+  const colours = [...out.matchAll(/^\s*(\d+):\s*\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)/gm)].map((m) => ({ n: Number(m[1]), rgb: [m[2], m[3], m[4]].map(Number) }));
+  colours.sort((a, b) => b.n - a.n);
+  const total = colours.reduce((s, c) => s + c.n, 0);
+  const back = colours[0].rgb;
+  const ranked = colours.map((c) => ({ n: c.n, ratio: contrast(c.rgb, back) })).sort((a, b) => b.ratio - a.ratio);
+  let seen = 0;
+  for (const c of ranked) {
+    seen += c.n;
+    if (seen >= total * 0.01) return Math.round(c.ratio * 100) / 100;
+  }
+  return 1;
+}
+
+// section, select, file name of the screenshot
+const MENUS = [
+  ['Audio', '[data-section="Audio"] select', 'input-device'],
+  ['Theme', 'select[aria-label="Theme"]', 'theme'],
+  ['Video', 'select[aria-label="Video"]', 'video'],
+  ['NDI Output', '[data-section="NDI Output"] select', 'ndi-resolution'],
+  ['Graphics', '[data-section="Graphics"] select', 'performance'],
+];
+
+test('every drop-down of the panel reads at 4.5:1 or better, closed and open', { timeout: 290_000 }, async () => {
+  mkdirSync(shots, { recursive: true });
+  const app = await launchApp();
+  try {
+    const page = await app.page();
+    await startVisuals(app, page);
+    await page.waitFor(`document.fonts.status === 'loaded'`, 30_000, 'the page fonts to load');
+    app.screenshot(join(shots, 'panel.png'));
+
+    await openSection(app, page, 'NDI Output');
+    await page.evaluate(`[...document.querySelectorAll('[data-section="NDI Output"] button')].find((b) => b.textContent === 'Enable NDI').dataset.drv = 'ndi'`);
+    await clickOn(app, page, 'button[data-drv="ndi"]');
+    await page.waitFor(`!!document.querySelector('[data-section="NDI Output"] select')`, 20_000, 'the NDI stream settings');
+
+    const contrasts = await page.evaluate(CONTRASTS);
+    writeFileSync(join(shots, 'contrast.json'), JSON.stringify(contrasts, null, 2));
+    assert.ok(contrasts.length >= MENUS.length, `only ${contrasts.length} selects on the page`);
+    for (const { name, face, items } of contrasts) {
+      assert.ok(face >= 4.5, `the closed "${name}" select reads at ${face}:1`);
+      for (const item of items) assert.ok(item.ratio >= 4.5, `"${item.text}" in "${name}" reads at ${item.ratio}:1`);
+    }
+
+    const origin = app.windowOrigin();
+    const base = windows(app.proc.pid);
+    const drawn = {};
+    for (const [section, selector, file] of MENUS) {
+      if ((await page.evaluate(`document.querySelector('[data-section="${section}"]').dataset.open`)) !== 'true') await openSection(app, page, section);
+      await settled(page, `[data-section="${section}"]`);
+      await centre(page, selector); // scrolled into view
+      await settled(page, selector);
+      // The closed face: its text part, clear of the border and the arrow.
+      const r = await page.evaluate(`(() => { const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: b.x, y: b.y, w: b.width, h: b.height }; })()`);
+      const face = { x: Math.round(origin.x + r.x + 3), y: Math.round(origin.y + r.y + 3), w: Math.round(r.w * 0.6), h: Math.round(r.h - 6) };
+      const closedShot = app.screenshot(join(shots, `closed-${file}.png`));
+      await clickOn(app, page, selector);
+      const open = await waitForWindows(app.proc.pid, (ids) => ids.some((id) => !base.includes(id)), `the ${file} menu to open`);
+      await sleep(500); // the menu window is mapped before it is drawn
+      const openShot = app.screenshot(join(shots, `menu-${file}.png`));
+      const menus = open.filter((id) => !base.includes(id)).map(geometry).filter((g) => g.w > 10 && g.h > 10);
+      drawn[file] = { closed: drawnContrast(closedShot, face), open: menus.map((g) => drawnContrast(openShot, g)), windows: menus };
+      app.key('Escape');
+      await waitForWindows(app.proc.pid, (ids) => ids.every((id) => base.includes(id)), `the ${file} menu to close`);
+    }
+    writeFileSync(join(shots, 'drawn-contrast.json'), JSON.stringify(drawn, null, 2));
+    for (const [file, { closed, open }] of Object.entries(drawn)) {
+      assert.ok(closed >= 4.5, `the closed ${file} select is drawn at ${closed}:1`);
+      assert.ok(open.length > 0, `no ${file} menu window was found`);
+      for (const ratio of open) assert.ok(ratio >= 4.5, `the open ${file} menu is drawn at ${ratio}:1`);
+    }
+    page.close();
+  } finally {
+    await app.close();
+  }
+});
