@@ -81,6 +81,15 @@ function drawnContrast(shot, { x, y, w, h }) {
   return 1;
 }
 
+// Symbols that the monospaced text font itself has, so they are drawn as text in the panel's red.
+const TEXT_SYMBOLS = ['⚡', '⚛'];
+
+/** Pixels of a screen rectangle with a green channel above 80: none in the panel's red text. */
+function colourPixels(shot, { x, y, w, h }) {
+  const out = execFileSync('convert', [shot, '-crop', `${w}x${h}+${x}+${y}`, '+repage', 'txt:-']).toString();
+  return [...out.matchAll(/^\d+,\d+:\s*\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)/gm)].filter((m) => Number(m[2]) > 80).length;
+}
+
 // section, select, file name of the screenshot
 const MENUS = [
   ['Audio', '[data-section="Audio"] select', 'input-device'],
@@ -90,14 +99,25 @@ const MENUS = [
   ['Graphics', '[data-section="Graphics"] select', 'performance'],
 ];
 
-test('every drop-down of the panel reads at 4.5:1 or better, closed and open', { timeout: 290_000 }, async () => {
+test('the section icons are drawn in colour, and every drop-down reads at 4.5:1 or better, closed and open', { timeout: 290_000 }, async () => {
   mkdirSync(shots, { recursive: true });
   const app = await launchApp();
   try {
     const page = await app.page();
     await startVisuals(app, page);
     await page.waitFor(`document.fonts.status === 'loaded'`, 30_000, 'the page fonts to load');
-    app.screenshot(join(shots, 'panel.png'));
+    const origin = app.windowOrigin();
+    const panelShot = app.screenshot(join(shots, 'panel.png'));
+    // Every section icon is drawn in colour from the served emoji font, not as the red outline
+    // of a missing glyph: colour emoji have light, grey, yellow or blue pixels; the panel's red
+    // text has none.
+    const icons = await page.evaluate(`[...document.querySelectorAll('[data-testid="section-icon"]')].map((e) => {
+      const b = e.getBoundingClientRect(); return { icon: e.textContent, x: b.x, y: b.y, w: b.width, h: b.height }; })`);
+    assert.ok(icons.length >= 10, `only ${icons.length} section icons`);
+    for (const { icon, x, y, w, h } of icons.filter(({ icon }) => !TEXT_SYMBOLS.includes(icon))) {
+      const n = colourPixels(panelShot, { x: Math.round(origin.x + x), y: Math.round(origin.y + y), w: Math.ceil(w), h: Math.ceil(h) });
+      assert.ok(n >= 5, `the section icon ${icon} is not drawn in colour (${n} non-red pixels)`);
+    }
 
     await openSection(app, page, 'NDI Output');
     await page.evaluate(`[...document.querySelectorAll('[data-section="NDI Output"] button')].find((b) => b.textContent === 'Enable NDI').dataset.drv = 'ndi'`);
@@ -112,7 +132,6 @@ test('every drop-down of the panel reads at 4.5:1 or better, closed and open', {
       for (const item of items) assert.ok(item.ratio >= 4.5, `"${item.text}" in "${name}" reads at ${item.ratio}:1`);
     }
 
-    const origin = app.windowOrigin();
     const base = windows(app.proc.pid);
     const drawn = {};
     for (const [section, selector, file] of MENUS) {
@@ -120,16 +139,16 @@ test('every drop-down of the panel reads at 4.5:1 or better, closed and open', {
       await settled(page, `[data-section="${section}"]`);
       await centre(page, selector); // scrolled into view
       await settled(page, selector);
-      // The closed face: its text part, clear of the border and the arrow.
+      // The closed face: its text part, clear of the border and the arrow. It stays in view
+      // above (or below) its open menu, so one screenshot shows both.
       const r = await page.evaluate(`(() => { const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: b.x, y: b.y, w: b.width, h: b.height }; })()`);
       const face = { x: Math.round(origin.x + r.x + 3), y: Math.round(origin.y + r.y + 3), w: Math.round(r.w * 0.6), h: Math.round(r.h - 6) };
-      const closedShot = app.screenshot(join(shots, `closed-${file}.png`));
       await clickOn(app, page, selector);
       const open = await waitForWindows(app.proc.pid, (ids) => ids.some((id) => !base.includes(id)), `the ${file} menu to open`);
       await sleep(500); // the menu window is mapped before it is drawn
-      const openShot = app.screenshot(join(shots, `menu-${file}.png`));
+      const shot = app.screenshot(join(shots, `menu-${file}.png`));
       const menus = open.filter((id) => !base.includes(id)).map(geometry).filter((g) => g.w > 10 && g.h > 10);
-      drawn[file] = { closed: drawnContrast(closedShot, face), open: menus.map((g) => drawnContrast(openShot, g)), windows: menus };
+      drawn[file] = { closed: drawnContrast(shot, face), open: menus.map((g) => drawnContrast(shot, g)), windows: menus };
       app.key('Escape');
       await waitForWindows(app.proc.pid, (ids) => ids.every((id) => base.includes(id)), `the ${file} menu to close`);
     }
