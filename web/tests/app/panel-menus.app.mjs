@@ -66,19 +66,23 @@ const contrast = (a, b) => { const [x, y] = [luminance(a), luminance(b)].sort((p
  * common colour is the background, and the text's contrast is the one that the most contrasting
  * 1 % of the area reaches (anti-aliased glyphs spread over many shades, none of them common).
  */
-function drawnContrast(shot, { x, y, w, h }) {
+function drawnContrast(shot, { x, y, w, h }, backgrounds = 1) {
   const out = execFileSync('convert', [shot, '-crop', `${w}x${h}+${x}+${y}`, '+repage', '-format', '%c', 'histogram:info:-']).toString();
   const colours = [...out.matchAll(/^\s*(\d+):\s*\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)/gm)].map((m) => ({ n: Number(m[1]), rgb: [m[2], m[3], m[4]].map(Number) }));
   colours.sort((a, b) => b.n - a.n);
   const total = colours.reduce((s, c) => s + c.n, 0);
-  const back = colours[0].rgb;
-  const ranked = colours.map((c) => ({ n: c.n, ratio: contrast(c.rgb, back) })).sort((a, b) => b.ratio - a.ratio);
-  let seen = 0;
-  for (const c of ranked) {
-    seen += c.n;
-    if (seen >= total * 0.01) return Math.round(c.ratio * 100) / 100;
-  }
-  return 1;
+  const textContrast = (back) => {
+    const ranked = colours.map((c) => ({ n: c.n, ratio: contrast(c.rgb, back) })).sort((a, b) => b.ratio - a.ratio);
+    let seen = 0;
+    for (const c of ranked) {
+      seen += c.n;
+      if (seen >= total * 0.01) return Math.round(c.ratio * 100) / 100;
+    }
+    return 1;
+  };
+  // A short open menu can be half its highlighted row: its plain rows' background is then the
+  // second most common colour.
+  return Math.max(...colours.slice(0, backgrounds).map((c) => textContrast(c.rgb)));
 }
 
 // Symbols that the monospaced text font itself has, so they are drawn as text in the panel's red.
@@ -95,8 +99,8 @@ const MENUS = [
   ['Audio', '[data-section="Audio"] select', 'input-device'],
   ['Theme', 'select[aria-label="Theme"]', 'theme'],
   ['Video', 'select[aria-label="Video"]', 'video'],
-  ['NDI Output', '[data-section="NDI Output"] select', 'ndi-resolution'],
   ['Graphics', '[data-section="Graphics"] select', 'performance'],
+  ['NDI Output', '[data-section="NDI Output"] select', 'ndi-resolution'],
 ];
 
 test('the section icons are drawn in colour, and every drop-down reads at 4.5:1 or better, closed and open', { timeout: 290_000 }, async () => {
@@ -119,22 +123,16 @@ test('the section icons are drawn in colour, and every drop-down reads at 4.5:1 
       assert.ok(n >= 5, `the section icon ${icon} is not drawn in colour (${n} non-red pixels)`);
     }
 
-    await openSection(app, page, 'NDI Output');
-    await page.evaluate(`[...document.querySelectorAll('[data-section="NDI Output"] button')].find((b) => b.textContent === 'Enable NDI').dataset.drv = 'ndi'`);
-    await clickOn(app, page, 'button[data-drv="ndi"]');
-    await page.waitFor(`!!document.querySelector('[data-section="NDI Output"] select')`, 20_000, 'the NDI stream settings');
-
-    const contrasts = await page.evaluate(CONTRASTS);
-    writeFileSync(join(shots, 'contrast.json'), JSON.stringify(contrasts, null, 2));
-    assert.ok(contrasts.length >= MENUS.length, `only ${contrasts.length} selects on the page`);
-    for (const { name, face, items } of contrasts) {
-      assert.ok(face >= 4.5, `the closed "${name}" select reads at ${face}:1`);
-      for (const item of items) assert.ok(item.ratio >= 4.5, `"${item.text}" in "${name}" reads at ${item.ratio}:1`);
-    }
-
     const base = windows(app.proc.pid);
     const drawn = {};
     for (const [section, selector, file] of MENUS) {
+      if (section === 'NDI Output') {
+        // Last: NDI capture adds load. Its stream settings show while output is on.
+        await openSection(app, page, 'NDI Output');
+        await page.evaluate(`[...document.querySelectorAll('[data-section="NDI Output"] button')].find((b) => b.textContent === 'Enable NDI').dataset.drv = 'ndi'`);
+        await clickOn(app, page, 'button[data-drv="ndi"]');
+        await page.waitFor(`!!document.querySelector('[data-section="NDI Output"] select')`, 20_000, 'the NDI stream settings');
+      }
       if ((await page.evaluate(`document.querySelector('[data-section="${section}"]').dataset.open`)) !== 'true') await openSection(app, page, section);
       await settled(page, `[data-section="${section}"]`);
       await centre(page, selector); // scrolled into view
@@ -148,11 +146,18 @@ test('the section icons are drawn in colour, and every drop-down reads at 4.5:1 
       await sleep(500); // the menu window is mapped before it is drawn
       const shot = app.screenshot(join(shots, `menu-${file}.png`));
       const menus = open.filter((id) => !base.includes(id)).map(geometry).filter((g) => g.w > 10 && g.h > 10);
-      drawn[file] = { closed: drawnContrast(shot, face), open: menus.map((g) => drawnContrast(shot, g)), windows: menus };
+      drawn[file] = { closed: drawnContrast(shot, face), open: menus.map((g) => drawnContrast(shot, g, 2)), windows: menus };
       app.key('Escape');
       await waitForWindows(app.proc.pid, (ids) => ids.every((id) => base.includes(id)), `the ${file} menu to close`);
     }
     writeFileSync(join(shots, 'drawn-contrast.json'), JSON.stringify(drawn, null, 2));
+    const contrasts = await page.evaluate(CONTRASTS);
+    writeFileSync(join(shots, 'contrast.json'), JSON.stringify(contrasts, null, 2));
+    assert.ok(contrasts.length >= MENUS.length, `only ${contrasts.length} selects on the page`);
+    for (const { name, face, items } of contrasts) {
+      assert.ok(face >= 4.5, `the closed "${name}" select reads at ${face}:1`);
+      for (const item of items) assert.ok(item.ratio >= 4.5, `"${item.text}" in "${name}" reads at ${item.ratio}:1`);
+    }
     for (const [file, { closed, open }] of Object.entries(drawn)) {
       assert.ok(closed >= 4.5, `the closed ${file} select is drawn at ${closed}:1`);
       assert.ok(open.length > 0, `no ${file} menu window was found`);
