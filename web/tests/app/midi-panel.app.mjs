@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { launchApp } from './appDriver.mjs';
-import { centre, clickOn, openSection, settled, startVisuals } from './panelDriver.mjs';
+import { centre, clickOn, openSection, settled, startVisuals } from './panelInput.mjs';
 
 const repo = resolve(import.meta.dirname, '../../..');
 const SENDER = process.env.SIVRA_MIDI_SEND ?? join(repo, 'build/bin/sivra-midi-send');

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { launchApp } from './appDriver.mjs';
-import { centre, clickOn, openSection, settled, startVisuals } from './panelDriver.mjs';
+import { centre, clickOn, openSection, settled, startVisuals } from './panelInput.mjs';
 
 const repo = resolve(import.meta.dirname, '../../..');
 const shots = join(process.env.SIVRA_TEST_OUTPUT ?? join(repo, 'build/test-output'), 'panel-menus');
