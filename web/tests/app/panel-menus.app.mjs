@@ -109,7 +109,10 @@ test('the section icons are drawn in colour, and every drop-down reads at 4.5:1 
   try {
     const page = await app.page();
     await startVisuals(app, page);
-    await page.waitFor(`document.fonts.status === 'loaded'`, 30_000, 'the page fonts to load');
+    // The emoji font comes in parts, each fetched when a glyph first needs it.
+    await page.evaluateAsync(`document.fonts.load('12px "Noto Color Emoji"', [...document.querySelectorAll('[data-testid="section-icon"]')].map((e) => e.textContent).join(''))`, 60_000);
+    await page.waitFor(`document.fonts.status === 'loaded'`, 60_000, 'the page fonts to load');
+    await page.evaluateAsync(`new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))`, 60_000);
     const origin = app.windowOrigin();
     const panelShot = app.screenshot(join(shots, 'panel.png'));
     // Every section icon is drawn in colour from the served emoji font, not as the red outline
