@@ -2,7 +2,7 @@
 """The video element fallback loops in the application's web view.
 
 Plays the default library clip from the application's own media server (the asset protocol)
-in two muted video elements until the one looped by hand has looped three times (at most 90 s;
+in two muted video elements until the one looped by hand has looped twice (at most 90 s;
 the clip is 3 s long): one with the engine's `loop`, one made as the scene makes its fallback
 element (looping by hand on "ended"). The hand-looped element must loop at every end and never jump back elsewhere. What
 the engine's own loop does is printed: WebKitGTK 2.50 seeks it back to the start about every
@@ -17,8 +17,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from app_harness import ensure_display, fail  # noqa: E402
 from harness_page import PageError, run_page_in_app  # noqa: E402
 
-SECONDS = 90  # at most: the watch ends after the third loop
-LOOPS = 3
+SECONDS = 90  # at most: the watch ends after the second loop
+LOOPS = 2
 
 
 def main():

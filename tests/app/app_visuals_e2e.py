@@ -36,9 +36,11 @@ def main():
     try:
         start_screen = start_visuals(log_path, os.path.join(work, "start.png"))
 
-        # The cover fades and the wall comes up: pictures until one has left the start screen,
-        # then until the wall has moved (a busy machine draws slowly).
-        first = poll_screen(os.path.join(work, "wall-1.png"), lambda img: difference(start_screen, img) >= 0.2)
+        # The cover fades and the wall comes up: pictures until one has left the start screen and
+        # shows the clip (the clip's first pictures come some frames after the cover goes: a busy
+        # machine draws slowly), then until the wall has moved.
+        first = poll_screen(os.path.join(work, "wall-1.png"),
+                            lambda img: difference(start_screen, img) >= 0.2 and shows_clip_bars(bar_order(img)))
         second = poll_screen(os.path.join(work, "wall-2.png"), lambda img: difference(first, img) >= 0.01)
         left_start = difference(start_screen, first)
         moving = difference(first, second)

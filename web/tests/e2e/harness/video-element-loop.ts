@@ -31,7 +31,7 @@ async function clipUrl(): Promise<string> {
 const seconds = Number(params.get('seconds') ?? 90);
 const wantedLoops = Number(params.get('loops') ?? 3);
 
-function watch(video: HTMLVideoElement): () => LoopReport {
+function watch(video: HTMLVideoElement): { stop: () => LoopReport; loops: () => number } {
   const report: LoopReport = { loops: 0, strayJumps: 0, jumps: [], duration: 0, readyState: 0, error: null };
   let last = 0;
   const timer = setInterval(() => {
@@ -45,12 +45,15 @@ function watch(video: HTMLVideoElement): () => LoopReport {
     }
     last = t;
   }, 100);
-  return () => {
-    clearInterval(timer);
-    report.duration = video.duration;
-    report.readyState = video.readyState;
-    report.error = video.error ? `${video.error.code} ${video.error.message}` : null;
-    return report;
+  return {
+    loops: () => report.loops,
+    stop: () => {
+      clearInterval(timer);
+      report.duration = video.duration;
+      report.readyState = video.readyState;
+      report.error = video.error ? `${video.error.code} ${video.error.message}` : null;
+      return report;
+    },
   };
 }
 
@@ -97,11 +100,18 @@ void (async () => {
   const playing = (v: HTMLVideoElement) =>
     new Promise<void>((resolve) => (v.paused ? v.addEventListener('playing', () => resolve(), { once: true }) : resolve()));
   await Promise.race([Promise.all([playing(engine), playing(byHand)]), new Promise((r) => setTimeout(r, 30_000))]);
-  const stopEngine = watch(engine);
+  const engineWatch = watch(engine);
   const hand = watchEvents(byHand);
+  // Its loops are also counted from its position, sampled as the engine's is: a wrap from the
+  // end to the start is a loop whether or not its events were seen. Jumps elsewhere are judged by
+  // the events alone, which late timers cannot misread.
+  const handSampled = watch(byHand);
+  const handLoops = () => Math.max(hand.loops(), handSampled.loops());
   const end = performance.now() + seconds * 1000;
-  while (hand.loops() < wantedLoops && performance.now() < end) await new Promise((r) => setTimeout(r, 100));
-  const [engineLoop, handLoop] = [stopEngine(), hand.report()];
+  while (handLoops() < wantedLoops && performance.now() < end) await new Promise((r) => setTimeout(r, 100));
+  const loops = handLoops();
+  const [engineLoop, handLoop] = [engineWatch.stop(), { ...hand.report(), loops }];
+  handSampled.stop();
   const results = { src, engineLoop, handLoop };
   (window as unknown as { __loopResults: unknown }).__loopResults = results;
   const report = params.get('report');
