@@ -41,7 +41,9 @@ function windows(pid) {
 }
 
 async function waitForWindows(pid, test, what) {
-  for (let i = 0; i < 200; i++) {
+  // A generous bound: a loaded machine maps a menu window seconds after the click.
+  const end = Date.now() + 120_000;
+  while (Date.now() < end) {
     const ids = windows(pid);
     if (test(ids)) return ids;
     await sleep(100);
@@ -53,6 +55,16 @@ function geometry(id) {
   const text = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
   const value = (key) => Number(text.match(new RegExp(`${key}=(-?\\d+)`))[1]);
   return { x: value('X'), y: value('Y'), w: value('WIDTH'), h: value('HEIGHT') };
+}
+
+/** Whether a window has been given a menu's size yet (it can be mapped before it is sized). */
+function sized(id) {
+  try {
+    const g = geometry(id);
+    return g.w > 10 && g.h > 10;
+  } catch {
+    return false; // gone again
+  }
 }
 
 const luminance = (rgb) => {
@@ -145,10 +157,10 @@ test('the section icons are drawn in colour, and every drop-down reads at 4.5:1 
       const r = await page.evaluate(`(() => { const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: b.x, y: b.y, w: b.width, h: b.height }; })()`);
       const face = { x: Math.round(origin.x + r.x + 3), y: Math.round(origin.y + r.y + 3), w: Math.round(r.w * 0.6), h: Math.round(r.h - 6) };
       await clickOn(app, page, selector);
-      const open = await waitForWindows(app.proc.pid, (ids) => ids.some((id) => !base.includes(id)), `the ${file} menu to open`);
+      const open = await waitForWindows(app.proc.pid, (ids) => ids.some((id) => !base.includes(id) && sized(id)), `the ${file} menu to open`);
       await sleep(500); // the menu window is mapped before it is drawn
       const shot = app.screenshot(join(shots, `menu-${file}.png`));
-      const menus = open.filter((id) => !base.includes(id)).map(geometry).filter((g) => g.w > 10 && g.h > 10);
+      const menus = open.filter((id) => !base.includes(id) && sized(id)).map(geometry);
       drawn[file] = { closed: drawnContrast(shot, face), open: menus.map((g) => drawnContrast(shot, g, 2)), windows: menus };
       app.key('Escape');
       await waitForWindows(app.proc.pid, (ids) => ids.every((id) => base.includes(id)), `the ${file} menu to close`);
