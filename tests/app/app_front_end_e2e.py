@@ -441,9 +441,10 @@ def case_odd_names(exe, work, probe, repo):
     names = json.load(open(os.path.join(library, "manifest.json"), encoding="utf-8"))
 
     # The WebCodecs player fetches through the asset protocol; without WebCodecs a media
-    # element plays the file from the loopback media server.
-    for run, plan in (("webcodecs", {"stepVideos": len(names)}),
-                      ("element", {"stepVideos": len(names), "noWebCodecs": True})):
+    # element plays the file from the loopback media server. Videos wait while the start cover
+    # hides the scene, so each run starts the visuals first.
+    for run, plan in (("webcodecs", {"pressStart": True, "stepVideos": len(names)}),
+                      ("element", {"pressStart": True, "stepVideos": len(names), "noWebCodecs": True})):
         probe.new_run(plan)
         app = App(installed, work, os.path.join(work, "data"), probe.url, run)
         stepped = probe.wait("stepped", 300)
