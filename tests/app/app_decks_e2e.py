@@ -26,11 +26,12 @@ from app_harness import (  # noqa: E402
 
 
 def red_banner_share(image):
-    """Share of the top 20 rows' pixels that are the banner's red."""
+    """Share of the top 20 rows' pixels that are the banner's red, right of the control panel
+    (the banner starts beside the panel and its collapse tab)."""
     width, _, px = image
     red = total = 0
     for y in range(2, 20, 3):
-        for x in range(0, width, 5):
+        for x in range(int(0.4 * width), width, 5):
             i = 3 * (y * width + x)
             total += 1
             if px[i] > 180 and px[i + 1] < 80 and px[i + 2] < 80:
