@@ -61,6 +61,9 @@ test('every odd-named library file is fetched by its own name and decodes', { ti
   await page.addInitScript(countDecodedFrames);
   await page.goto(`${server.url}/index.html`);
   await page.locator('[data-params-loaded="true"]').waitFor({ timeout: 30_000 });
+  // Videos wait while the start cover hides the scene.
+  await page.getByRole('button', { name: 'Start My Visuals' }).click();
+  await page.locator('[data-testid="cover"]').waitFor({ state: 'detached', timeout: 60_000 });
 
   const played = new Set();
   const waitForPictures = async (name) => {
