@@ -64,14 +64,16 @@ test('a kick sets off the tunnel\'s pulse and shockwave', { timeout: 300_000 }, 
 
 test('the camera ring shows the fake camera on a sphere', { timeout: 300_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, { query: '?shaderMode=allCamera&cameraRotateAroundVideo=false' });
-  // Cameras deliver on the real clock.
+  // Cameras deliver on the real clock, and the picture can be lit (grey) before the first camera
+  // frame lands on the spheres: wait for the camera's own colour, not for light.
+  const green = (s) => s.g > s.r && s.g > s.b;
   const shot = await repeatUntil(
     () => frames(page, 6).then(() => sampleRegion(page, WHOLE)),
-    (s) => s.litFraction > 0.2,
+    (s) => s.litFraction > 0.2 && green(s),
   );
   assert.ok(shot.litFraction > 0.2, `no camera sphere: lit fraction ${shot.litFraction}`);
   // Chromium's fake camera is green.
-  assert.ok(shot.g > shot.r && shot.g > shot.b, `expected the fake camera's green, got ${shot.r} ${shot.g} ${shot.b}`);
+  assert.ok(green(shot), `expected the fake camera's green, got ${shot.r} ${shot.g} ${shot.b}`);
   assert.deepEqual(errors, []);
   await page.close();
 });
