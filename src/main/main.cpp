@@ -3,12 +3,16 @@
 // own thread with an 8 MiB stack; then runs the GTK event loop on this thread, the UI thread.
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <gtk/gtk.h>
 
 #include "main/dispatcher.hpp"
 #include "main/lifecycle.hpp"
 #include "main/startup.hpp"
+#include "platform/log.hpp"
+#include "shell/emoji_font.hpp"
 #include "shell/shell_app.hpp"
 
 int main(int argc, char** argv) {
@@ -20,10 +24,20 @@ int main(int argc, char** argv) {
     hooks.invoke = [](const AppHandlePtr& app, main::CommandCall call) {
         return main::invoke_handler(app, std::move(call));
     };
-    hooks.setup = [](const main::AppContext& context, const AppHandlePtr& app) { return main::setup(context, app); };
     hooks.window_events.push_back(main::on_window_event);
 
     main::AppContext context = main::build_context_on_context_thread();
+
+    // Before GTK first lays out text: Pango takes fontconfig's configuration as it is then.
+    std::optional<std::string> no_emoji =
+        shell::add_app_font(shell::embedded_emoji_font(), shell::font_cache_folder(context.bundle_identifier));
+    hooks.setup = [no_emoji](const main::AppContext& ready, const AppHandlePtr& app) {
+        auto error = main::setup(ready, app);
+        // Said once the log exists; the menus then show empty boxes for emoji.
+        if (!error && no_emoji)
+            log::warn("tavrilume_sivra::shell", "[Startup] Native menus draw no colour emoji: {}", *no_emoji);
+        return error;
+    };
 
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "the application failed to run: cannot open the display\n");

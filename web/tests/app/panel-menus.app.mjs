@@ -1,6 +1,7 @@
 // The panel's drop-downs inside the real application: each one, closed and opened with a real
-// click, must read at 4.5:1 or better. The open menus are the web view's own native windows, so
-// each is kept as a screenshot beside the colours the page gives its selects and options.
+// click, must read at 4.5:1 or better, and the open theme menu shows its emoji in colour. The open
+// menus are the web view's own native windows, so each is kept as a screenshot beside the colours
+// the page gives its selects and options.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -106,6 +107,38 @@ function colourPixels(shot, { x, y, w, h }) {
   return [...out.matchAll(/^\d+,\d+:\s*\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)/gm)].filter((m) => Number(m[2]) > 80).length;
 }
 
+/**
+ * The bands of colour drawn on the plain rows of an open menu: one per option whose emoji is
+ * drawn in colour. A row belongs to the plain background when its most common colour is the
+ * menu's (the highlighted row is left out); a pixel is coloured when its channels differ by more
+ * than 80, which neither black text on white nor its grey anti-aliasing does, nor the outline
+ * box of a missing glyph.
+ */
+function colourBands(shot, { x, y, w, h }) {
+  const out = execFileSync('convert', [shot, '-crop', `${w}x${h}+${x}+${y}`, '+repage', 'txt:-'], { maxBuffer: 1 << 28 }).toString();
+  const rows = new Map();
+  for (const m of out.matchAll(/^(\d+),(\d+):\s*\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)/gm)) {
+    const [row, r, g, b] = [m[2], m[3], m[4], m[5]].map(Number);
+    if (!rows.has(row)) rows.set(row, []);
+    rows.get(row).push([r, g, b]);
+  }
+  const commonest = (pixels) => {
+    const n = new Map();
+    for (const p of pixels) n.set(p.join(), (n.get(p.join()) ?? 0) + 1);
+    return [...n].sort((a, b) => b[1] - a[1])[0][0];
+  };
+  const plain = commonest([...rows.values()].flat());
+  let bands = 0;
+  let inBand = false;
+  for (let row = 0; row < h; row++) {
+    const pixels = rows.get(row) ?? [];
+    const coloured = pixels.length > 0 && commonest(pixels) === plain && pixels.filter((p) => Math.max(...p) - Math.min(...p) > 80).length >= 3;
+    if (coloured && !inBand) bands++;
+    inBand = coloured;
+  }
+  return bands;
+}
+
 // section, select, file name of the screenshot
 const MENUS = [
   ['Audio', '[data-section="Audio"] select', 'input-device'],
@@ -115,7 +148,7 @@ const MENUS = [
   ['NDI Output', '[data-section="NDI Output"] select', 'ndi-resolution'],
 ];
 
-test('the section icons are drawn in colour, and every drop-down reads at 4.5:1 or better, closed and open', { timeout: 570_000 }, async () => {
+test('the section icons and the emoji of the open theme menu are drawn in colour, and every drop-down reads at 4.5:1 or better, closed and open', { timeout: 570_000 }, async () => {
   mkdirSync(shots, { recursive: true });
   const app = await launchApp();
   try {
@@ -162,6 +195,15 @@ test('the section icons are drawn in colour, and every drop-down reads at 4.5:1 
       const shot = app.screenshot(join(shots, `menu-${file}.png`));
       const menus = open.filter((id) => !base.includes(id) && sized(id)).map(geometry);
       drawn[file] = { closed: drawnContrast(shot, face), open: menus.map((g) => drawnContrast(shot, g, 2)), windows: menus };
+      if (file === 'theme') {
+        // The open menu is drawn by GTK with fontconfig's fonts, not the page's: its emoji come
+        // from the font the application gives fontconfig, or are empty boxes.
+        const withEmoji = await page.evaluate(`[...document.querySelector(${JSON.stringify(selector)}).options].filter((o) => /\\p{Extended_Pictographic}/u.test(o.textContent)).length`);
+        drawn[file].colourBands = menus.map((g) => colourBands(shot, g));
+        assert.ok(withEmoji >= 3, `only ${withEmoji} theme names with an emoji`);
+        // Every option but the highlighted one shows its emoji in colour.
+        for (const bands of drawn[file].colourBands) assert.ok(bands >= withEmoji - 1, `the open theme menu draws ${bands} of its ${withEmoji} emoji in colour (see ${shot})`);
+      }
       app.key('Escape');
       await waitForWindows(app.proc.pid, (ids) => ids.every((id) => base.includes(id)), `the ${file} menu to close`);
     }
