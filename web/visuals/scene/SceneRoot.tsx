@@ -31,6 +31,7 @@ import { useVisualsMasterDeck } from '../../control/decks/deckHooks';
 import { useVideoCdjSync } from '../../control/video/useVideoCdjSync';
 import { VideoDeckSync } from '../../control/video/VideoDeckSync';
 import { OscEnergyReporter, type EnergyUpdate } from '../../control/lighting/OscEnergyReporter';
+import { StopFramesOnClose } from './StopFramesOnClose';
 
 export interface SceneRootProps {
   params: VisualizerParams;
@@ -91,6 +92,7 @@ export function SceneRoot(props: SceneRootProps) {
       performance={PERFORMANCE}
       onCreated={({ camera }) => camera.lookAt(0, 0, 0)}
     >
+      <StopFramesOnClose />
       <color attach="background" args={['#000']} />
       <fog attach="fog" args={['#000000', 1, 25]} />
       {ndiActive && onNdiCapture && <NdiCaptureTap onCapture={onNdiCapture} />}
