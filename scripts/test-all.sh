@@ -16,11 +16,15 @@ if [ "${1:-}" != "--with-servers" ]; then
 fi
 
 passed=0; failed=0; status=0
+started=$SECONDS
+stage() { # a stage's heading, with the minutes since the tests began: where a slow run's time went
+  echo "=== $1 (at $(((SECONDS - started) / 60)) min) ==="
+}
 count() { # adds "P F" to the totals
   passed=$((passed + $1)); failed=$((failed + $2))
 }
 
-echo "=== C++ tests (CTest) ==="
+stage "C++ tests (CTest)"
 ctest --test-dir build --output-on-failure -j "${SIVRA_TEST_JOBS:-$(($(nproc) + 1))}" --timeout 300 2>&1 | tee /tmp/sivra-ctest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 if line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' /tmp/sivra-ctest.log | tail -1); then
@@ -29,7 +33,7 @@ if line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' /tmp
   count $((t - f)) "$f"
 fi
 
-echo "=== Front-end unit tests (Vitest) ==="
+stage "Front-end unit tests (Vitest)"
 (cd web && npx vitest run --reporter=default --passWithNoTests) 2>&1 | tee /tmp/sivra-vitest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 if line=$(sed 's/\x1b\[[0-9;]*m//g' /tmp/sivra-vitest.log | grep -E '^ +Tests +' | tail -1); then
@@ -39,7 +43,7 @@ if line=$(sed 's/\x1b\[[0-9;]*m//g' /tmp/sivra-vitest.log | grep -E '^ +Tests +'
 fi
 
 if [ -f web/tests/e2e/run.mjs ]; then
-  echo "=== End-to-end tests (headless Chromium) ==="
+  stage "End-to-end tests (headless Chromium)"
   # The build above made dist/; CTest built the test pages.
   pages="$here/build/tests/app/test-pages"
   [ -f "$pages/tests/e2e/harness/engine.html" ] || pages=""
@@ -52,10 +56,11 @@ if [ -f web/tests/e2e/run.mjs ]; then
 fi
 
 if [ -f scripts/run-fuzz.sh ]; then
-  echo "=== Fuzzing (bounded) ==="
+  stage "Fuzzing (bounded)"
   bash scripts/run-fuzz.sh 2>&1 | tail -40
   if [ "${PIPESTATUS[0]}" -eq 0 ]; then count 1 0; else count 0 1; status=1; fi
 fi
 
+echo "tests took $(((SECONDS - started) / 60)) min"
 echo "summary: $passed passed, $failed failed"
 exit $status
