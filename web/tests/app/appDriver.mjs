@@ -122,15 +122,17 @@ class PageSession {
 
 /**
  * Starts the application. `dataDir` keeps settings between two launches (pass the same one to
- * test a restart); `env` adds variables. Call `close()` (window close, clean shutdown) or `kill()`.
+ * test a restart); `env` adds variables; `exe` runs another copy of the executable (one placed in
+ * an installed layout finds the resources beside it). Call `close()` (window close, clean
+ * shutdown) or `kill()`.
  */
-export async function launchApp({ dataDir, env = {}, cwd } = {}) {
+export async function launchApp({ dataDir, env = {}, cwd, exe = APP } = {}) {
   const ownData = !dataDir;
   const data = dataDir ?? mkdtempSync(join(tmpdir(), 'sivra-app-data-'));
   const port = await freePort();
   const logPath = join(data, `app-${Date.now()}.log`);
   const out = openSync(logPath, 'w');
-  const proc = spawn(APP, [], {
+  const proc = spawn(exe, [], {
     cwd: cwd ?? data,
     env: { ...process.env, XDG_DATA_HOME: data, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}`, ...env },
     stdio: ['ignore', out, out],

@@ -68,11 +68,11 @@ export async function openSection(app, page, title) {
 
 /**
  * Kicks into the test sink, so the sound-driven scenes keep moving (in silence the LED wall
- * pauses its clip and fades it out). Returns the function that stops them.
+ * pauses its clip and fades it out), two a second for `seconds`. Returns the function that stops them.
  */
-export function playKicks() {
+export function playKicks(seconds = 120) {
   const sink = process.env.SIVRA_TEST_SINK ?? 'sivra_test';
-  const kicks = spawn('bash', ['-c', `sox -n -r 48000 -c 2 -t wav - synth 0.12 sine 150-45 fade 0 0.12 0.1 pad 0 0.38 repeat 240 | paplay -d ${sink}`],
+  const kicks = spawn('bash', ['-c', `sox -n -r 48000 -c 2 -t wav - synth 0.12 sine 150-45 fade 0 0.12 0.1 pad 0 0.38 repeat ${Math.ceil(seconds * 2)} | paplay -d ${sink}`],
     { stdio: 'ignore', detached: true });
   return () => {
     try {
