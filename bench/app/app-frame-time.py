@@ -457,6 +457,9 @@ def main():
         xenv = dict(os.environ, DISPLAY=display)
         subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=xenv, check=True)
         subprocess.run(["xdotool", "windowsize", window, str(WIDTH), str(HEIGHT)], env=xenv, check=True)
+        # A fresh display has its pointer in the middle, over the start button, whose hover
+        # animation would then be what an idle start screen costs.
+        subprocess.run(["xdotool", "mousemove", str(WIDTH - 1), str(HEIGHT - 1)], env=xenv, check=True)
 
         cpu_window = None
         recording = results.wait_for("recording", args.warmup + 90)

@@ -21,6 +21,7 @@ Runs its own Xvfb at 1280x720. Needs PulseAudio (the test sink is set up as the 
 do) and a free X display number.
 """
 import argparse
+import fcntl
 import ctypes
 import json
 import math
@@ -161,6 +162,9 @@ def play_kicks(sink, count, written, stop_flag):
     kick's first chunk was written goes to `written`."""
     player = subprocess.Popen(["pacat", "--playback", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=2",
                                "--latency-msec=10", "-d", sink], stdin=subprocess.PIPE)
+    # A pipe holds 64 KiB by default, a third of a second of this stream: a write would then be
+    # stamped that long before it is heard. One page of pipe is 21 ms.
+    fcntl.fcntl(player.stdin.fileno(), fcntl.F_SETPIPE_SZ, 4096)
     kick = kick_samples()
     chunk_bytes = CHUNK_FRAMES * 4
     silence = bytes(chunk_bytes)
