@@ -75,6 +75,39 @@ describe('AudioEngineProvider', () => {
     expect(ctx.engine.getState().frameCount).toBe(0);
   });
 
+  it('runs no frames while paused and the same engine again once unpaused', async () => {
+    const view = await render(
+      <AudioEngineProvider paused>
+        <Reader />
+      </AudioEngineProvider>,
+    );
+    await act(async () => vi.advanceTimersByTime(100));
+    const ctx = seen.ctx!;
+    expect(ctx.engine.getState().frameCount).toBe(0);
+
+    await view.rerender(
+      <AudioEngineProvider>
+        <Reader />
+      </AudioEngineProvider>,
+    );
+    await act(async () => vi.advanceTimersByTime(100));
+    expect(seen.ctx).toBe(ctx);
+    const running = ctx.engine.getState().frameCount;
+    expect(running).toBeGreaterThan(0);
+
+    // Pausing again stops the frames without disposing the engine.
+    await view.rerender(
+      <AudioEngineProvider paused>
+        <Reader />
+      </AudioEngineProvider>,
+    );
+    const atPause = ctx.engine.getState().frameCount;
+    await act(async () => vi.advanceTimersByTime(100));
+    expect(ctx.engine.getState().frameCount).toBe(atPause);
+    expect(atPause).toBeGreaterThanOrEqual(running);
+    await view.unmount();
+  });
+
   it('sends the beat sensitivity to the host at mount and on change, ignoring refusals', async () => {
     const invoke = vi.fn(async () => {
       throw 'command set_beat_sensitivity not found';

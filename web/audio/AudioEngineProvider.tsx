@@ -24,10 +24,15 @@ export interface AudioEngineProviderProps {
   nrgGain?: number;
   beatSensitivity?: number;
   engineConfig?: PartialEngineConfig;
+  /**
+   * While true (the start cover hides the scene) the engine is not run: nothing reads it then,
+   * and a frame request every frame keeps the web view composing the page for nothing.
+   */
+  paused?: boolean;
   children?: ReactNode;
 }
 
-/** Owns one audio engine and runs it once per animation frame for its whole life. */
+/** Owns one audio engine and runs it once per animation frame for its whole life, unless paused. */
 export function AudioEngineProvider({
   audioState = null,
   beatGridRef,
@@ -38,6 +43,7 @@ export function AudioEngineProvider({
   nrgGain = 1,
   beatSensitivity = 4.5,
   engineConfig,
+  paused = false,
   children,
 }: AudioEngineProviderProps) {
   const [engine] = useState(() => new AudioEngine({ ...engineConfig, sensitivity, fullnessWeight }));
@@ -67,6 +73,17 @@ export function AudioEngineProvider({
   useEffect(() => {
     if (pendingDispose.current) clearTimeout(pendingDispose.current);
     pendingDispose.current = null;
+    return () => {
+      pendingDispose.current = setTimeout(() => {
+        pendingDispose.current = null;
+        engine.dispose();
+        engineState.current = engine.getState();
+      }, 0);
+    };
+  }, [engine]);
+
+  useEffect(() => {
+    if (paused) return;
     let request = 0;
     const frame = (time: number) => {
       engine.setBeatPosition(beatRef.current, playingRef.current);
@@ -84,15 +101,8 @@ export function AudioEngineProvider({
       request = requestAnimationFrame(frame);
     };
     request = requestAnimationFrame(frame);
-    return () => {
-      cancelAnimationFrame(request);
-      pendingDispose.current = setTimeout(() => {
-        pendingDispose.current = null;
-        engine.dispose();
-        engineState.current = engine.getState();
-      }, 0);
-    };
-  }, [engine]);
+    return () => cancelAnimationFrame(request);
+  }, [engine, paused]);
 
   const value = useRef<AudioEngineContextValue | null>(null);
   if (value.current === null || value.current.beatGridRef !== (beatGridRef ?? ownBeatGrid)) {

@@ -104,6 +104,7 @@ export function SceneRoot(props: SceneRootProps) {
         fullnessWeight={params.fullnessWeight}
         nrgGain={params.nrgGain}
         beatSensitivity={params.beatSensitivity}
+        paused={covered}
       >
         <ambientLight intensity={0.2} color="#110033" />
         <directionalLight position={[5, 10, 5]} intensity={1.5} color="#ff00aa" />

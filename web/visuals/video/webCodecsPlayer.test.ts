@@ -178,6 +178,8 @@ function harness(behaviour: FileBehaviour = {}, response: Response = new Respons
     deps,
     drawn,
     decoder: () => FakeDecoder.instances[0],
+    /** Whether the player has asked for an animation frame. */
+    framePending: () => pending !== null,
     /** Advances the page clock by `ms` without running a frame (time between two frames). */
     advance(ms: number) {
       now += ms;
@@ -243,7 +245,7 @@ describe('createWebCodecsPlayer', () => {
     expect(h.drawn.at(-1)).toBe(0);
   });
 
-  it('neither decodes nor draws while paused, and does not count paused time', async () => {
+  it('neither decodes, draws nor asks for frames while paused, and does not count paused time', async () => {
     const h = harness();
     const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
     h.frame(500);
@@ -256,7 +258,10 @@ describe('createWebCodecsPlayer', () => {
     h.frame(100);
     player.pause();
     h.frame(5000);
+    // Paused, it asks for no frames (each would keep the page composing); playing asks again.
+    expect(h.framePending()).toBe(false);
     player.play();
+    expect(h.framePending()).toBe(true);
     h.frame(100);
     expect(player.getCurrentTime()).toBeCloseTo(0.2, 6);
   });

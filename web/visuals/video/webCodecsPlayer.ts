@@ -284,7 +284,9 @@ export async function createWebCodecsPlayer(
     } catch {
       // One bad frame must not end playback; the next tick tries again.
     }
-    if (!destroyed) tickHandle = deps.requestFrame(tick);
+    // A paused player asks for no frames: a request every frame keeps the web view composing
+    // the page for nothing. `play` starts the ticks again.
+    tickHandle = !destroyed && playing ? deps.requestFrame(tick) : 0;
   };
 
   const controls: WebCodecsControls = {
@@ -292,6 +294,7 @@ export async function createWebCodecsPlayer(
       playing = true;
       canvas.paused = false;
       restartClock();
+      if (ready && !destroyed && tickHandle === 0) tickHandle = deps.requestFrame(tick);
     },
     pause() {
       playing = false;
