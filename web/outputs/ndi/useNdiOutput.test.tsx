@@ -296,6 +296,40 @@ describe('capture', () => {
     await hook.unmount();
   });
 
+  it('reads nothing back while the socket is backed up, counting the frame as dropped, and tries again at the next frame', async () => {
+    glReader = fakeGlReader(6, 4);
+    const hook = await capturing();
+    await act(async () => hook.current.updateConfig({ width: 4, height: 2 }));
+    const worker = workers[0];
+    const frame = 4 * 2 * 2; // one UYVY frame of the output size
+    const cases: [buffered: number, inPipeline: number, grabbed: boolean][] = [
+      [2 * frame + 1, 0, false], // more than two frames waiting: this one would be dropped
+      [2 * frame, 0, true],
+      [frame + 1, 1, false], // the frame in the worker goes first and takes the room left
+      [frame, 1, true],
+    ];
+    for (const [buffered, inPipeline, grabbed] of cases) {
+      while (worker.frames().length - worker.delivered > inPipeline) await act(async () => worker.deliver(4, 2));
+      const reads = glReader.reads;
+      socket().bufferedAmount = buffered;
+      expect([buffered, inPipeline, await tick(hook, 17)]).toEqual([buffered, inPipeline, grabbed]);
+      expect(glReader.reads - reads).toBe(grabbed ? 1 : 0);
+    }
+    // Dropped frames keep the schedule: once the socket has room the very next frame is grabbed.
+    socket().bufferedAmount = 3 * frame;
+    await act(async () => worker.deliver(4, 2));
+    await act(async () => worker.deliver(4, 2));
+    expect(await tick(hook, 17)).toBe(false);
+    socket().bufferedAmount = 0;
+    expect(await tick(hook, 1)).toBe(true);
+
+    await act(async () => socket().status({ ndiAvailable: true, ndiActive: true, fps: 30 }));
+    // Three frames turned away before their read-back, two sent at a full socket: none was a busy worker.
+    expect(hook.current.state.droppedFrames).toBe(5);
+    expect(hook.current.getStats().framesDroppedBusy).toBe(0);
+    await hook.unmount();
+  });
+
   it('a worker error frees the capture for the next paced frame', async () => {
     const hook = await capturing();
     expect(await tick(hook, 0)).toBe(true);

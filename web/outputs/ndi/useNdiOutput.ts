@@ -96,6 +96,11 @@ export function webglCanvasReader(canvas: HTMLCanvasElement): NdiCanvasReader | 
 
 /** Grabs in the pipeline at most: one in the worker, one read back meanwhile. */
 export const NDI_FRAMES_IN_FLIGHT = 2;
+
+/** Bytes the socket may still hold unsent when a frame is written: two whole frames; beyond, the frame is dropped. */
+export function ndiSocketAllowance(width: number, height: number, format: NdiPixelFormat | string): number {
+  return width * height * ndiBytesPerPixel(format) * 2;
+}
 /** A frame this much early still counts as due, so render intervals near the target's are not skipped. */
 const PACE_SLACK_MS = 2;
 
@@ -142,6 +147,8 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   const inFlight = useRef(0);
   const nextDue = useRef(0);
   const dropped = useRef(0);
+  // The worker's output format, as its last reply gave it.
+  const outputFormat = useRef<NdiPixelFormat>('uyvy');
   const spareReads = useRef<ArrayBuffer[]>([]);
   const reader = useRef<{ canvas: HTMLCanvasElement; reader: NdiCanvasReader | null } | null>(null);
   const overlay = useRef<NdiOverlay>({ ...emptyNdiOverlay });
@@ -161,7 +168,7 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   const writeNdiFrame = useCallback((width: number, height: number, message: Uint8Array, format: NdiPixelFormat | string) => {
     const ws = socketRef.current;
     if (!ws || ws.readyState !== WebSocket.OPEN) return;
-    if (ws.bufferedAmount > width * height * ndiBytesPerPixel(format) * 2) {
+    if (ws.bufferedAmount > ndiSocketAllowance(width, height, format)) {
       dropped.current += 1;
       return;
     }
@@ -184,6 +191,7 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
       const reply = event.data;
       if (reply.type === 'frameData') {
         takeBack(reply.pixels);
+        if (reply.format) outputFormat.current = reply.format;
         const s = stats.current;
         if (typeof reply.workerMs === 'number') pushSample(s.workerMsSamples, reply.workerMs);
         if (typeof reply.getImageDataMs === 'number') pushSample(s.getImageDataMsSamples, reply.getImageDataMs);
@@ -461,6 +469,19 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
     );
   }, []);
 
+  /**
+   * Whether a frame grabbed now would find the socket still backed up when it is written: the
+   * frames already in the pipeline go out before it. Such a frame is not worth its read-back,
+   * which holds the page's thread, the same thread that feeds the socket.
+   */
+  const socketBackedUp = () => {
+    const ws = socketRef.current;
+    if (!ws) return false;
+    const { width, height } = configRef.current;
+    const frameBytes = width * height * ndiBytesPerPixel(outputFormat.current);
+    return ws.bufferedAmount + inFlight.current * frameBytes > ndiSocketAllowance(width, height, outputFormat.current);
+  };
+
   // Paced to the configured rate, but a frame up to a little early still goes: a scene rendering
   // at about the target rate is then captured at every frame instead of every other.
   const captureFromRenderLoop = useCallback(() => {
@@ -469,6 +490,11 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
     if (now < nextDue.current - PACE_SLACK_MS) return false;
     if (inFlight.current >= NDI_FRAMES_IN_FLIGHT) {
       stats.current.framesDroppedBusy += 1;
+      dropped.current += 1;
+      return false;
+    }
+    // Dropped before it costs anything; the schedule stays, so the next rendered frame tries again.
+    if (socketBackedUp()) {
       dropped.current += 1;
       return false;
     }

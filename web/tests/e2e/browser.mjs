@@ -6,8 +6,8 @@ import { chromium } from 'playwright-core';
 
 export const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 
-export async function launchBrowser({ fakeAudioFile, fakeVideoFile, viewport = { width: 1280, height: 720 } } = {}) {
-  const profile = mkdtempSync(join(tmpdir(), 'sivra-e2e-profile-'));
+/** The command-line switches every test browser starts with. */
+export function chromiumArgs({ fakeAudioFile, fakeVideoFile } = {}) {
   const args = [
     '--headless=new',
     '--no-sandbox',
@@ -24,6 +24,12 @@ export async function launchBrowser({ fakeAudioFile, fakeVideoFile, viewport = {
   ];
   if (fakeAudioFile) args.push(`--use-file-for-fake-audio-capture=${fakeAudioFile}`);
   if (fakeVideoFile) args.push(`--use-file-for-fake-video-capture=${fakeVideoFile}`);
+  return args;
+}
+
+export async function launchBrowser({ fakeAudioFile, fakeVideoFile, viewport = { width: 1280, height: 720 } } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'sivra-e2e-profile-'));
+  const args = chromiumArgs({ fakeAudioFile, fakeVideoFile });
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,

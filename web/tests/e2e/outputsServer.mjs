@@ -68,10 +68,23 @@ export async function startFrameServer() {
 
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.woff2': 'font/woff2', '.png': 'image/png' };
 
-/** Serves /__harness/ from the test pages, / from the built front end, and /ndi-frame. */
-export function servePages({ pages, dist, frameFile }) {
+/**
+ * Serves /__harness/ from the test pages, / from the built front end, and /ndi-frame; with
+ * `onReport`, a POST to /report?key=<name> hands the name and the body to it.
+ */
+export function servePages({ pages, dist, frameFile, onReport }) {
   const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const url = new URL(req.url, 'http://x');
+    const path = decodeURIComponent(url.pathname);
+    if (onReport && req.method === 'POST' && path === '/report') {
+      const chunks = [];
+      req.on('data', (c) => chunks.push(c));
+      req.on('end', () => {
+        res.writeHead(204).end();
+        onReport(url.searchParams.get('key') ?? '', Buffer.concat(chunks).toString('utf8'));
+      });
+      return;
+    }
     if (path === '/ndi-frame') {
       if (!existsSync(frameFile)) return void res.writeHead(404).end();
       const body = readFileSync(frameFile);

@@ -6,7 +6,8 @@
 // Query: w, h (output and canvas size, default 640x360), scene=pattern|default,
 // auto=<scenario>[,<scenario>...] and report=<path> to run scenarios at load and POST each
 // result as JSON to <path>?key=<scenario> (inside the application, where no test driver
-// reaches the page).
+// reaches the page, and for the benchmark, which must run without one), seconds=<n> for the
+// benchmark's length.
 import { useEffect, useRef } from 'react';
 import { createRoot } from 'react-dom/client';
 import { buildHudOverlay, type HudOverlay } from '../../../outputs/hud/hudOverlay';
@@ -29,12 +30,45 @@ const workerMs: number[] = [];
 let pendingMainMs = 0;
 const now = () => performance.now();
 
+// Where the frames go, counted along the way: read-backs of the canvas, the worker's replies
+// and frame messages handed to the socket (a reply not sent met a backed-up socket).
+const counts = { readBacks: 0, workerReplies: 0, socketSends: 0 };
+const resetCounts = () => Object.assign(counts, { readBacks: 0, workerReplies: 0, socketSends: 0 });
+
 const measuredDeps: NdiOutputDeps = {
   ...browserNdiDeps,
+  createSocket(url) {
+    const ws = browserNdiDeps.createSocket(url);
+    const send = ws.send.bind(ws);
+    ws.send = (data) => {
+      if (typeof data !== 'string') counts.socketSends += 1;
+      send(data);
+    };
+    return ws;
+  },
+  canvasReader(canvas) {
+    const reader = browserNdiDeps.canvasReader(canvas);
+    if (!reader) return null;
+    return {
+      get width() {
+        return reader.width;
+      },
+      get height() {
+        return reader.height;
+      },
+      read(into) {
+        counts.readBacks += 1;
+        reader.read(into);
+      },
+    };
+  },
   createWorker() {
     const worker = browserNdiDeps.createWorker();
     worker.addEventListener('message', (e: MessageEvent) => {
-      if (e.data?.type === 'frameData') workerMs.push(e.data.workerMs);
+      if (e.data?.type === 'frameData') {
+        workerMs.push(e.data.workerMs);
+        counts.workerReplies += 1;
+      }
     });
     // The hook's reply handler runs on the main thread: time it with the capture call.
     let handler: ((e: MessageEvent) => void) | null = null;
@@ -285,11 +319,14 @@ async function benchScenario(seconds = 10) {
   workerMs.length = 0;
   mainThreadMs.length = 0;
   const s0 = (await latestFrame())!.seq;
+  const busy0 = harness.ndi.getStats().framesDroppedBusy;
+  resetCounts();
   const t0 = now();
   await sleep(seconds * 1000);
   const s1 = (await latestFrame())!.seq;
   const elapsed = (now() - t0) / 1000;
   const stats = harness.ndi.getStats();
+  const counted = { ...counts };
   harness.ndi.toggleEnabled();
   return {
     size: `${W}x${H}`,
@@ -306,6 +343,14 @@ async function benchScenario(seconds = 10) {
     currentFps: stats.currentFps,
     stressState: stats.stressState,
     dropRatio: stats.dropRatio,
+    // Per rendered frame, along the way to the runtime.
+    perRendered: {
+      readBacks: round(counted.readBacks / Math.max(1, mainThreadMs.length)),
+      busyDrops: round((stats.framesDroppedBusy - busy0) / Math.max(1, mainThreadMs.length)),
+      workerReplies: round(counted.workerReplies / Math.max(1, mainThreadMs.length)),
+      socketSends: round(counted.socketSends / Math.max(1, mainThreadMs.length)),
+      delivered: round((s1 - s0) / Math.max(1, mainThreadMs.length)),
+    },
   };
 }
 
@@ -339,7 +384,7 @@ async function convertScenario() {
   return { frame: `${w}x${h}`, convertMsMedian: round(median(times.slice(10))) };
 }
 
-const scenarios: Record<string, () => Promise<unknown>> = {
+const scenarios: Record<string, (arg?: number) => Promise<unknown>> = {
   frames: framesScenario,
   bench: benchScenario,
   hud: hudScenario,
@@ -348,11 +393,11 @@ const scenarios: Record<string, () => Promise<unknown>> = {
 
 declare global {
   interface Window {
-    __runScenario?: (name: string) => Promise<unknown>;
+    __runScenario?: (name: string, arg?: number) => Promise<unknown>;
     __harness?: Harness;
   }
 }
-window.__runScenario = (name) => scenarios[name]();
+window.__runScenario = (name, arg) => scenarios[name](arg);
 window.__harness = harness;
 
 createRoot(document.getElementById('root')!).render(<Harness />);
@@ -364,7 +409,7 @@ if (auto && report) {
     for (const name of auto.split(',')) {
       let body: unknown;
       try {
-        body = { ok: await scenarios[name]() };
+        body = { ok: await scenarios[name](query.has('seconds') ? Number(query.get('seconds')) : undefined) };
       } catch (e) {
         body = { error: e instanceof Error ? `${e.message}\n${e.stack ?? ''}` : String(e) };
       }
