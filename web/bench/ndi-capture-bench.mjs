@@ -54,18 +54,28 @@ function report(key, ms) {
 async function inBrowser(url, { width, height }, keys) {
   const profile = mkdtempSync(join(tmpdir(), 'sivra-ndi-bench-profile-'));
   const reports = keys.map((key) => report(key, seconds * 1000 + 240_000));
+  // A process group of its own, so that its helper processes end with it.
   const browser = spawn(CHROMIUM, [...chromiumArgs(), `--user-data-dir=${profile}`, `--window-size=${width},${height}`, url], {
     stdio: 'ignore',
+    detached: true,
   });
   const exited = new Promise((r) => browser.once('exit', r));
   try {
     return await Promise.all(reports);
   } finally {
     waiting = new Map();
-    browser.kill();
+    try {
+      process.kill(-browser.pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
     await exited;
-    // The browser's helper processes may still be writing their last files.
-    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    try {
+      // A helper process may still be writing its last files.
+      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (e) {
+      console.error(`left ${profile}: ${e.message}`);
+    }
   }
 }
 

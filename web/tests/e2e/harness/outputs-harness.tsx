@@ -328,6 +328,10 @@ async function benchScenario(seconds = 10) {
   const stats = harness.ndi.getStats();
   const counted = { ...counts };
   harness.ndi.toggleEnabled();
+  // Again once output is off: a scene still warming up (shaders, textures) makes the first
+  // measure low, at 1080p on a busy machine far below the rate with the output.
+  await sleep(1000);
+  const renderedFpsWithoutNdiAfter = round(await frameRate(seconds * 500));
   return {
     size: `${W}x${H}`,
     deliveredFps: round((s1 - s0) / elapsed),
@@ -339,6 +343,7 @@ async function benchScenario(seconds = 10) {
     renderedFrames: mainThreadMs.length,
     renderedFps: round(mainThreadMs.length / elapsed),
     renderedFpsWithoutNdi,
+    renderedFpsWithoutNdiAfter,
     deliveredPerRendered: round((s1 - s0) / Math.max(1, mainThreadMs.length)),
     currentFps: stats.currentFps,
     stressState: stats.stressState,
