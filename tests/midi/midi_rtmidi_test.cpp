@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,11 @@ const Strings kExpected = {R"({"status":176,"control":7,"value":100,"message_typ
                            R"({"status":177,"control":8,"value":16,"message_type":"cc"})",
                            R"({"status":177,"control":9,"value":32,"message_type":"cc"})"};
 
+// Played before a test's own messages, to learn that the route is live (controller 119 on
+// channel 16, which nothing else here uses).
+const Bytes kMarker = {0xBF, 0x77, 0x00};
+const std::string kMarkerPayload = R"({"status":191,"control":119,"value":0,"message_type":"cc"})";
+
 MidiServer& server() {
     static MidiServer instance;
     return instance;
@@ -64,8 +70,17 @@ protected:
             FAIL() << *problem;
         }
         ASSERT_FALSE(disconnect_all());
-        sender_ = std::make_unique<RtMidiOut>(MidiServer::api(), kSender);
-        sender_->openVirtualPort("pads");
+        // A fresh private server can refuse a client for a moment after it first answered; the
+        // sender is made again until the MIDI system lists its port.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        do {
+            sender_ = std::make_unique<RtMidiOut>(MidiServer::api(), kSender);
+            sender_->openVirtualPort("pads");
+            if (sender_listed()) return;
+            sender_.reset();
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        FAIL() << "the MIDI system never listed the test's sender";
     }
     void TearDown() override {
         (void)disconnect_all();
@@ -74,6 +89,29 @@ protected:
 
     void play(const std::vector<Bytes>& packets) {
         for (const auto& packet : packets) sender_->sendMessage(packet.data(), packet.size());
+    }
+
+    // A connection made in JACK carries messages only from a later process cycle on, so what is
+    // played at once can be lost. The marker is played until `heard` sees it arrive; what the
+    // test plays after that takes the live route. Markers are left out by `without_markers`.
+    void play_marker_until(const std::function<bool()>& heard) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!heard() && std::chrono::steady_clock::now() < deadline) {
+            play({kMarker});
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(heard()) << "the marker never arrived through the MIDI system";
+    }
+    static Strings without_markers(Strings payloads) {
+        std::erase(payloads, kMarkerPayload);
+        return payloads;
+    }
+
+    static bool sender_listed() {
+        RtMidiIn lister(MidiServer::api(), "sivra-test-lister");
+        for (unsigned i = 0; i < lister.getPortCount(); ++i)
+            if (lister.getPortName(i).rfind(std::string(kSender) + ":pads", 0) == 0) return true;
+        return false;
     }
 
     // Input ports this application has open in the MIDI system right now.
@@ -125,10 +163,13 @@ TEST_F(RtMidiInput, PassesOnControlChangesAndNoteOnsOnly) {
     const int devices = static_cast<int>(nlohmann::json::parse(result)["devices"].size());
     EXPECT_EQ(open_input_ports(), devices);
 
+    play_marker_until([&] { return app->wait_for("midi-message", 1, 0ms); });
+    const std::size_t markers = app->payloads("midi-message").size();
     play(kPlayed);
     // The last packet is played last, so once its second message is here every earlier one is too.
-    ASSERT_TRUE(app->wait_for("midi-message", kExpected.size(), 30s)) << ::testing::PrintToString(app->payloads("midi-message"));
-    EXPECT_EQ(app->payloads("midi-message"), kExpected);
+    ASSERT_TRUE(app->wait_for("midi-message", markers + kExpected.size(), 30s))
+        << ::testing::PrintToString(app->payloads("midi-message"));
+    EXPECT_EQ(without_markers(app->payloads("midi-message")), kExpected);
 
     EXPECT_EQ(call("stop_midi_listener").body, "null");
     EXPECT_EQ(logs.midi().back(), "[MIDI] Disconnected " + std::to_string(devices) + " devices");
@@ -145,10 +186,12 @@ TEST_F(RtMidiInput, OverlappingInitialisationsLeaveOneInputPerSource) {
     EXPECT_EQ(open_input_ports(), static_cast<int>(nlohmann::json::parse(result)["devices"].size()));
     EXPECT_EQ(app->payloads("midi-init-complete").size(), 1u);
 
+    play_marker_until([&] { return app->wait_for("midi-message", 1, 0ms); });
+    const std::size_t markers = app->payloads("midi-message").size();
     play({{0xB0, 0x07, 0x64}, {0xB1, 0x08, 0x10, 0xB1, 0x09, 0x20}});
-    ASSERT_TRUE(app->wait_for("midi-message", 3, 30s));
+    ASSERT_TRUE(app->wait_for("midi-message", markers + 3, 30s));
     std::this_thread::sleep_for(100ms); // room for a duplicate to show up
-    EXPECT_EQ(app->payloads("midi-message"), (Strings{kExpected[0], kExpected[2], kExpected[3]}));
+    EXPECT_EQ(without_markers(app->payloads("midi-message")), (Strings{kExpected[0], kExpected[2], kExpected[3]}));
 }
 
 TEST_F(RtMidiInput, WatchdogReportsAnInitialisationStuckInTheMidiSystem) {
@@ -177,14 +220,15 @@ TEST_F(RtMidiInput, HeadlessHostReportsMidiAndClosesTheInputsOnShutdown) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(senders_listed(results[0].dump()), 1);
 
-    play(kPlayed);
     const std::string prefix = R"({"event":"midi-message","payload":)";
+    play_marker_until([&] { return host.wait_for_text(prefix + kMarkerPayload + "}", 0ms).has_value(); });
+    play(kPlayed);
     ASSERT_TRUE(host.wait_for([&](const std::string& l) { return l == prefix + kExpected.back() + "}"; }, 30s))
         << ::testing::PrintToString(host.lines());
     Strings events; // the payloads exactly as written
     for (const auto& line : host.lines())
         if (line.rfind(prefix, 0) == 0) events.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
-    EXPECT_EQ(events, kExpected);
+    EXPECT_EQ(without_markers(events), kExpected);
 
     // End of input runs the close sequence of `main`, whose MIDI step closes the input.
     EXPECT_EQ(host.finish(), 0);
