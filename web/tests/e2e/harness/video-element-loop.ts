@@ -5,7 +5,7 @@
 // createVideoElement (which loops by hand). It posts, per element, how often it came back to
 // the start at the end of the clip (a loop) and how often it jumped back anywhere else (a
 // fault), to `?report=<url>`. The hand-looped element is judged by its events (a seek back right
-// after "ended" is its loop), so a busy machine's late timers cannot misread it; the engine's
+// after "ended", or from the very end, is its loop), so a busy machine's late timers cannot misread it; the engine's
 // own loop fires no "ended" and is judged from its position, sampled every 100 ms.
 import { createVideoElement } from '../../../visuals/scene/sharedVideoSource';
 import { assetUrl, isNativeHost, resolveResource } from '../../../shell/host';
@@ -18,7 +18,13 @@ interface LoopReport {
   duration: number;
   readyState: number;
   error: string | null;
+  // What the element last showed and which media events it fired, to tell a stall from a refusal.
+  paused?: boolean;
+  currentTime?: number;
+  events?: Record<string, number>;
 }
+
+const WATCHED_EVENTS = ['playing', 'pause', 'waiting', 'stalled', 'ended', 'seeking', 'seeked', 'suspend', 'error'];
 
 const params = new URLSearchParams(location.search);
 
@@ -61,6 +67,8 @@ function watchEvents(video: HTMLVideoElement): { report: () => LoopReport; loops
   const report: LoopReport = { loops: 0, strayJumps: 0, jumps: [], duration: 0, readyState: 0, error: null };
   let ended = false;
   let last = 0;
+  const events: Record<string, number> = {};
+  for (const name of WATCHED_EVENTS) video.addEventListener(name, () => (events[name] = (events[name] ?? 0) + 1));
   video.addEventListener('timeupdate', () => {
     if (!video.seeking) last = video.currentTime;
   });
@@ -68,7 +76,9 @@ function watchEvents(video: HTMLVideoElement): { report: () => LoopReport; loops
     ended = true;
   });
   video.addEventListener('seeking', () => {
-    if (ended && video.currentTime < 0.5) report.loops++;
+    // A seek to the start from the very end is a loop, with or without "ended" before it.
+    const fromEnd = ended || (Number.isFinite(video.duration) && last > video.duration - 0.1);
+    if (fromEnd && video.currentTime < 0.5) report.loops++;
     else {
       report.strayJumps++;
       if (report.jumps.length < 20) report.jumps.push([last, video.currentTime]);
@@ -78,6 +88,9 @@ function watchEvents(video: HTMLVideoElement): { report: () => LoopReport; loops
   return {
     loops: () => report.loops,
     report: () => {
+      report.paused = video.paused;
+      report.currentTime = video.currentTime;
+      report.events = events;
       report.duration = video.duration;
       report.readyState = video.readyState;
       report.error = video.error ? `${video.error.code} ${video.error.message}` : null;
