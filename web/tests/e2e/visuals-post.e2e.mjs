@@ -47,9 +47,10 @@ for (const mode of ['ledWall', 'floor']) {
 }
 
 test('the holographic chain changes the picture, and the performance preset leaves it out', { timeout: 300_000 }, async () => {
-  // The clip is hidden: how far its decoder has got by a given frame varies from run to run.
+  // The floor draws nothing of the clip, whose decoder gets a different way by a given frame from
+  // run to run (the LED wall's pixels show it even with the clip layer hidden).
   const shot = async (query) => {
-    const { page, errors } = await openStage(browser.context, server.url, { query: `${query}&videoVisibility=0` });
+    const { page, errors } = await openStage(browser.context, server.url, { query: `${query}&shaderMode=floor&videoVisibility=0` });
     await frames(page, 120);
     const s = await sampleRegion(page, WHOLE);
     await page.close();
