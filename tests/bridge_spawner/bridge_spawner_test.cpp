@@ -101,7 +101,7 @@ TEST(BridgeSpawner, DevelopmentScriptRunsThroughNpxWithItsFolderAndEnvironment) 
 
 TEST(BridgeSpawner, KillReachesTheWholeGroupAndLeavesNoZombie) {
     // npx starts a grandchild, as the real one starts node; the grandchild must die too.
-    DevTree tree("sleep 60 & echo $! > grandchild; wait");
+    DevTree tree("sleep 60 & echo $! > grandchild.tmp; mv grandchild.tmp grandchild; wait"); // never seen half-written
     HeadlessProcess p(tree.options());
     auto line = p.wait_for_text("[Startup] CDJ Bridge started (PID ");
     ASSERT_TRUE(line.has_value());
@@ -234,7 +234,10 @@ TEST(BridgeSpawner, PackagedScriptWinsAndRunsUnderNode) {
     fs::create_directories(prefix.path() / "bin");
     fs::copy_file(SIVRA_HEADLESS_PATH, prefix.path() / "bin" / "sivra-headless");
     const fs::path script = prefix.path() / "share" / "tavrilume-sivra" / "bridges" / "cdj-bridge.cjs";
-    write_file(script, "require('fs').writeFileSync('ran-with', process.env.USE_APPLE_MUSIC + ' ' + process.cwd());\n"
+    // Written aside and renamed, so that the file is never seen half-written.
+    write_file(script, "const fs = require('fs');\n"
+                       "fs.writeFileSync('ran-with.tmp', process.env.USE_APPLE_MUSIC + ' ' + process.cwd());\n"
+                       "fs.renameSync('ran-with.tmp', 'ran-with');\n"
                        "setTimeout(() => {}, 60000);\n");
     HeadlessOptions o = tree.options();
     o.executable = prefix.path() / "bin" / "sivra-headless";
