@@ -17,7 +17,7 @@ measuring script presses "Start My Visuals", lets the scene settle, then records
     split into the page's main thread, the software renderer's threads (llvmpipe) and the rest.
 
     bench/app/app-frame-time.py [--seconds 20] [--warmup 6] [--app PATH] [--screenshot FILE] [--gl-calls]
-                                [--theme ID] [--panel as-is|open|collapsed] [--start-screen]
+                                [--theme ID] [--panel as-is|open|folded|collapsed] [--start-screen]
                                 [--enter-themes SECONDS]
 
 --theme chooses a theme by its id (its number key, as a user would) after the start press;
@@ -225,6 +225,12 @@ MEASURE_JS = r"""
       } else if (PANEL === 'open') {
         var audioHeader = document.querySelector('[data-section="Audio"] > button');
         if (audioHeader && document.querySelector('[data-section="Audio"]').dataset.open !== 'true') audioHeader.click();
+      } else if (PANEL === 'folded') {
+        // Open, with every section folded: the panel's cost without live readouts in view.
+        document.querySelectorAll('[data-section]').forEach(function (section) {
+          var header = section.querySelector(':scope > button');
+          if (header && section.dataset.open === 'true') header.click();
+        });
       }
       await report('panel', PANEL);
       await sleep(WARMUP);
@@ -408,8 +414,9 @@ def main():
     ap.add_argument("--gl-calls", action="store_true",
                     help="also time every WebGL and 2D canvas call (adds overhead; for finding where frame time goes)")
     ap.add_argument("--keep", action="store_true", help="keep the temporary folder (log, samples)")
-    ap.add_argument("--panel", choices=["as-is", "open", "collapsed"], default="as-is",
-                    help="control panel during the run: collapsed, or open on the Audio section with its meters")
+    ap.add_argument("--panel", choices=["as-is", "open", "folded", "collapsed"], default="as-is",
+                    help="control panel during the run: collapsed, open on the Audio section with its meters, "
+                         "or open with every section folded")
     ap.add_argument("--theme", choices=THEMES, help="theme to choose after the start press (default: the one in force)")
     ap.add_argument("--start-screen", action="store_true", help="stay on the start screen and measure it idle")
     ap.add_argument("--enter-themes", type=float, default=0, metavar="SECONDS",
