@@ -180,6 +180,9 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 
 void WebWindow::begin_close_flush() {
     close_flush_ = CloseFlush::Waiting;
+    // The window goes from the screen at once: the web view then stops drawing the page, whose
+    // frames would otherwise hold up its writes on a busy machine, and the user sees the close.
+    gtk_widget_hide(window_);
     close_flush_cancel_ = g_cancellable_new();
     close_flush_timer_ = g_timeout_add(kCloseFlushMs, on_close_flush_timeout, this);
     webkit_web_view_call_async_javascript_function(view_, kCloseFlushScript, -1, nullptr, nullptr, nullptr,
