@@ -49,15 +49,23 @@ export async function startVisuals(app, page) {
   await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 60_000, 'the start screen to go');
 }
 
-/** Waits until an element's box stops changing (section transitions run slowly under load). */
+/**
+ * Waits until an element has come to rest: no CSS transition runs on the page (the sections and
+ * the panel open with transitions, which a loaded machine runs slowly) and its box is the same
+ * after two more rendered frames. Frames, not wall time: under load a transition can stand
+ * still for longer than any pause between two looks.
+ */
 export async function settled(page, selector) {
-  let last = '';
-  for (let i = 0; i < 50; i++) {
-    await sleep(150);
-    const box = await page.evaluate(`JSON.stringify(document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect())`);
-    if (box === last) return;
-    last = box;
+  const box = `JSON.stringify(document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect())`;
+  const transitions = `document.getAnimations().filter((a) => a instanceof CSSTransition && a.playState === 'running').length`;
+  const twoFrames = 'new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))';
+  for (let i = 0; i < 100; i++) {
+    await page.waitFor(`${transitions} === 0`, 60_000, 'the page\'s transitions to end');
+    const before = await page.evaluate(box);
+    await page.evaluateAsync(twoFrames);
+    if ((await page.evaluate(box)) === before && (await page.evaluate(transitions)) === 0) return;
   }
+  assert.fail(`${selector} never came to rest`);
 }
 
 export async function openSection(app, page, title) {
