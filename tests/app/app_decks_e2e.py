@@ -115,16 +115,17 @@ def main():
             fail("no announcement drawn over the picture")
 
         # The default clip is still bars in a fixed order; Laser Grid's bars change colour as it
-        # plays. Once a picture no longer shows the default clip's order, most of the pictures
-        # that follow must not either.
+        # plays, and at some of its hues they fall into the default's order too. So once a
+        # picture no longer shows the default clip's order, more such pictures must follow: a
+        # wall that went back to the default clip would show its order in every one.
         poll(work, "switching.png", bar_order, lambda order: not shows_clip_bars(order))
         orders = []
-        for n in range(8):
+        while len(orders) < 20 and sum(1 for o in orders if not shows_clip_bars(o)) < 3:
             time.sleep(0.8)
-            orders.append(bar_order(screenshot(os.path.join(work, f"switched-{n}.png"))))
-        still_default = sum(1 for o in orders if shows_clip_bars(o))
-        print(f"bars after the new master track: {orders}; default order in {still_default} of {len(orders)}", flush=True)
-        if still_default > 3:
+            orders.append(bar_order(screenshot(os.path.join(work, f"switched-{len(orders)}.png"))))
+        moved_on = sum(1 for o in orders if not shows_clip_bars(o))
+        print(f"bars after the new master track: {orders}; not the default order in {moved_on} of {len(orders)}", flush=True)
+        if moved_on < 3:
             print(open(os.path.join(work, "simulator.log")).read(), flush=True)
             keep(shots, work, [f"switched-{n}.png" for n in range(len(orders))])
             fail(f"the wall still shows the default clip after the new master track: {orders}")
