@@ -1,5 +1,5 @@
-// A WebSocket stand-in for unit tests: records what is sent and lets the test open, feed
-// and close it.
+// A WebSocket stand-in for unit tests: records what is sent (binary messages copied, as a
+// socket does) and lets the test open, feed, back up and close it.
 export class FakeSocket {
   static readonly CONNECTING = 0;
   static readonly OPEN = 1;
@@ -7,14 +7,19 @@ export class FakeSocket {
   static readonly CLOSED = 3;
   readyState = FakeSocket.CONNECTING;
   sent: string[] = [];
+  frames: Uint8Array[] = [];
+  binaryType: BinaryType = 'blob';
+  /** Bytes still unsent: the test sets it. */
+  bufferedAmount = 0;
   onopen: ((e: Event) => void) | null = null;
   onmessage: ((e: MessageEvent) => void) | null = null;
   onclose: ((e: CloseEvent) => void) | null = null;
   onerror: ((e: Event) => void) | null = null;
   constructor(readonly url: string) {}
-  send(data: string): void {
+  send(data: string | ArrayBufferView): void {
     if (this.readyState !== FakeSocket.OPEN) throw new Error('socket not open');
-    this.sent.push(data);
+    if (typeof data === 'string') this.sent.push(data);
+    else this.frames.push(new Uint8Array(data.buffer, data.byteOffset, data.byteLength).slice());
   }
   close(): void {
     if (this.readyState === FakeSocket.CLOSED) return;

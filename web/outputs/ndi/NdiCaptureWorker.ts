@@ -1,4 +1,5 @@
-// Web Worker: turns each transferred bitmap into NDI pixels (see NdiCaptureWorkerCore).
+// Web Worker: turns each captured picture into an NDI frame and sends it to the frame server on
+// its own socket (see NdiCaptureWorkerCore).
 import bebasNeueUrl from '@fontsource/bebas-neue/files/bebas-neue-latin-400-normal.woff2?url';
 import { NdiCaptureWorkerCore } from './ndiCaptureWorkerCore';
 import type { NdiFromWorker, NdiToWorker } from './ndiTypes';
@@ -12,6 +13,7 @@ const scope = self as unknown as {
 const core = new NdiCaptureWorkerCore({
   post: (message, transfer) => scope.postMessage(message, transfer ?? []),
   createCanvas: (width, height) => new OffscreenCanvas(width, height),
+  createSocket: (url) => new WebSocket(url),
   now: () => performance.now(),
 });
 

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
+import { socketFactory } from '../../testing/fakeSocket';
 import { NdiCaptureWorkerCore } from './ndiCaptureWorkerCore';
-import { NDI_MESSAGE_OFFSET } from './ndiFrameMessage';
 import type { NdiFromWorker, NdiOverlay } from './ndiTypes';
 
 const RED = 0xff0000ff; // opaque red as a little-endian RGBA word
@@ -46,10 +46,17 @@ class FakeCanvas {
 }
 
 function setup(withContext = true) {
-  const posted: { message: NdiFromWorker; transfer?: Transferable[] }[] = [];
+  const all: { message: NdiFromWorker; transfer?: Transferable[] }[] = [];
+  // What the page is told, less the socket's reports (see `socketReports`).
+  const posted: typeof all = [];
   const canvases: FakeCanvas[] = [];
+  const sockets = socketFactory();
   const core = new NdiCaptureWorkerCore({
-    post: (message, transfer) => posted.push({ message, transfer }),
+    post: (message, transfer) => {
+      all.push({ message, transfer });
+      if (message.type !== 'socket') posted.push({ message, transfer });
+    },
+    createSocket: sockets.open,
     createCanvas: (w, h) => {
       const c = new FakeCanvas(w, h, withContext);
       canvases.push(c);
@@ -58,7 +65,15 @@ function setup(withContext = true) {
     now: () => 0,
   });
   const bitmap = () => ({ close: vi.fn() }) as unknown as ImageBitmap & { close: ReturnType<typeof vi.fn> };
-  return { core, posted, canvases, bitmap };
+  const socketReports = () => all.filter((p) => p.message.type === 'socket').map((p) => p.message);
+  /** Initialised at `width` x `height`, its socket open. */
+  const ready = (width: number, height: number) => {
+    core.handle({ type: 'init', data: { width, height, frameRate: 60 } });
+    sockets.last().open();
+  };
+  /** The frame messages that went out on the worker's socket. */
+  const sent = () => sockets.last().frames;
+  return { core, posted, canvases, bitmap, sockets, socketReports, ready, sent };
 }
 
 /** A WebGL read-back of `width` x `height` in one colour. */
@@ -73,8 +88,8 @@ function frameData(entry: { message: NdiFromWorker }) {
   return entry.message;
 }
 
-function pixelsOf(message: ReturnType<typeof frameData>) {
-  return new Uint8Array(message.data, message.offset + 9, message.length - 9);
+function pixelsOf(message: Uint8Array) {
+  return message.subarray(9);
 }
 
 describe('NdiCaptureWorkerCore', () => {
@@ -94,54 +109,70 @@ describe('NdiCaptureWorkerCore', () => {
     expect(posted[1].transfer).toEqual([read.pixels]);
   });
 
-  it('converts a bitmap to a UYVY frame message at the output size and transfers it', () => {
-    const { core, posted, bitmap } = setup();
+  it('sends each frame message on a socket of its own, tells the page what went and how backed up it is, and closes it on stop', () => {
+    const { core, posted, sockets, socketReports, sent } = setup();
     core.handle({ type: 'init', data: { width: 4, height: 2, frameRate: 60 } });
+    expect(sockets.sockets.map((s) => s.url)).toEqual(['ws://localhost:9900']);
+    // Converted before the socket is open: nowhere to go.
+    core.handle({ type: 'frame', data: { ...readBack(4, 2), overlay: null } });
+    expect(frameData(posted[1])).toMatchObject({ sent: false, open: false, bufferedAmount: 0 });
+    sockets.last().open();
+    expect(socketReports()).toEqual([{ type: 'socket', open: true, bufferedAmount: 0 }]);
+
+    core.handle({ type: 'frame', data: { ...readBack(4, 2), overlay: null } });
+    expect(frameData(posted[2])).toMatchObject({ sent: true, open: true, bufferedAmount: 0 });
+    sockets.last().bufferedAmount = 2 * 16 + 1; // more than two 4 x 2 UYVY frames unsent
+    core.handle({ type: 'frame', data: { ...readBack(4, 2), overlay: null } });
+    expect(frameData(posted[3])).toMatchObject({ sent: false, open: true, bufferedAmount: 33 });
+    expect(sent().length).toBe(1);
+    expect(sockets.last().sent).toEqual([]); // frames only: configuration is the page's
+
+    core.handle({ type: 'stop' });
+    expect(sockets.last().readyState).toBe(3);
+    expect(posted.at(-1)!.message).toEqual({ type: 'stopped' });
+    expect(sockets.sockets.length).toBe(1);
+  });
+
+  it('converts a bitmap to a UYVY frame message at the output size', () => {
+    const { core, posted, bitmap, ready, sent } = setup();
+    ready(4, 2);
     expect(posted[0].message).toEqual({ type: 'ready', format: 'uyvy' });
     const b = bitmap();
     core.handle({ type: 'frame', data: { bitmap: b, overlay: null } });
     expect(b.close).toHaveBeenCalled();
-    const message = frameData(posted[1]);
-    expect([message.format, message.width, message.height, message.offset, message.length]).toEqual(['uyvy', 4, 2, NDI_MESSAGE_OFFSET, 9 + 16]);
-    expect([...new Uint8Array(message.data, message.offset, 9)]).toEqual([2, 4, 0, 0, 0, 2, 0, 0, 0]);
-    expect([...pixelsOf(message)]).toEqual(Array.from({ length: 4 }, () => RED_UYVY).flat());
-    expect(posted[1].transfer).toEqual([message.data]);
+    const reply = frameData(posted[1]);
+    expect([reply.format, reply.width, reply.height, reply.sent]).toEqual(['uyvy', 4, 2, true]);
+    expect(sent()[0].length).toBe(9 + 16);
+    expect([...sent()[0].subarray(0, 9)]).toEqual([2, 4, 0, 0, 0, 2, 0, 0, 0]);
+    expect([...pixelsOf(sent()[0])]).toEqual(Array.from({ length: 4 }, () => RED_UYVY).flat());
+    expect(posted[1].transfer).toEqual([]);
 
     core.handle({ type: 'config', data: { width: 6, height: 0 } });
     core.handle({ type: 'frame', data: { bitmap: bitmap(), overlay: null } });
     const resized = frameData(posted[2]);
-    expect([resized.width, resized.height, resized.length]).toEqual([6, 2, 9 + 24]);
+    expect([resized.width, resized.height, sent()[1].length]).toEqual([6, 2, 9 + 24]);
     core.handle({ type: 'stop' });
     expect(posted[3].message).toEqual({ type: 'stopped' });
   });
 
-  it('converts read-back pixels at the output size, hands their buffer back and reuses returned message buffers', () => {
-    const { core, posted, canvases } = setup();
-    core.handle({ type: 'init', data: { width: 4, height: 2, frameRate: 60 } });
+  it('converts read-back pixels at the output size and hands their buffer back', () => {
+    const { core, posted, canvases, ready, sent } = setup();
+    ready(4, 2);
     const read = readBack(2, 1); // scaled up to 4 x 2
     core.handle({ type: 'frame', data: { ...read, overlay: null } });
     const first = frameData(posted[1]);
-    expect([...pixelsOf(first)]).toEqual(Array.from({ length: 4 }, () => RED_UYVY).flat());
+    expect([...pixelsOf(sent()[0])]).toEqual(Array.from({ length: 4 }, () => RED_UYVY).flat());
     expect(first.pixels).toBe(read.pixels);
-    expect(posted[1].transfer).toEqual([first.data, read.pixels]);
+    expect(posted[1].transfer).toEqual([read.pixels]);
     expect(canvases[0].calls).toEqual([]); // no drawing and no read-back in the worker
-
-    // The page sends the message and returns its buffer: the next frame is written into it.
-    core.handle({ type: 'buffer', data: first.data });
-    core.handle({ type: 'frame', data: { ...readBack(4, 2), overlay: null } });
-    expect(frameData(posted[2]).data).toBe(first.data);
-    // Without a returned buffer a new one is made.
-    core.handle({ type: 'frame', data: { ...readBack(4, 2), overlay: null } });
-    expect(frameData(posted[3]).data).not.toBe(first.data);
-    // A buffer of another output size is not used again.
-    core.handle({ type: 'buffer', data: new ArrayBuffer(5) });
-    core.handle({ type: 'frame', data: { ...readBack(4, 2), overlay: null } });
-    expect(frameData(posted[4]).data.byteLength).toBe(first.data.byteLength);
+    // The next frame, in another colour, goes out whole in its own colour.
+    core.handle({ type: 'frame', data: { ...readBack(4, 2, 0xffffffff), overlay: null } });
+    expect(new Set(pixelsOf(sent()[1]))).toEqual(new Set([128, 235]));
   });
 
   it('draws an overlay once, lays it over every later frame, and reads nothing back for an empty one', () => {
-    const { core, posted, canvases } = setup();
-    core.handle({ type: 'init', data: { width: 1920, height: 1080, frameRate: 60 } });
+    const { core, canvases, ready, sent } = setup();
+    ready(1920, 1080);
     const night: NdiOverlay = { trackTitle: 'Night Drive', trackArtist: 'Kavinsky', trackBpm: 120, notification: 'Theme: Neon' };
     core.handle({ type: 'frame', data: { ...readBack(1920, 1080), overlay: night } });
     const overlay = canvases[1];
@@ -154,10 +185,10 @@ describe('NdiCaptureWorkerCore', () => {
       'read',
     ]);
     // The white text pixel at the centre shows in this frame and in the next, which carries no overlay.
-    const centre = (entry: (typeof posted)[number]) => [...pixelsOf(frameData(entry)).subarray((540 * 1920 + 960) * 2, (540 * 1920 + 960) * 2 + 4)];
-    expect(centre(posted[1])).toEqual(WHITE_THEN_RED);
+    const centre = (message: Uint8Array) => [...pixelsOf(message).subarray((540 * 1920 + 960) * 2, (540 * 1920 + 960) * 2 + 4)];
+    expect(centre(sent()[0])).toEqual(WHITE_THEN_RED);
     core.handle({ type: 'frame', data: { ...readBack(1920, 1080), overlay: null } });
-    expect(centre(posted[2])).toEqual(WHITE_THEN_RED);
+    expect(centre(sent()[1])).toEqual(WHITE_THEN_RED);
     expect(overlay.calls.length).toBe(6); // laid over from the kept layer, not drawn again
     core.redrawOverlay(); // the title's font arrived
     expect(overlay.calls.slice(6)).toEqual(overlay.calls.slice(0, 6));
@@ -166,7 +197,7 @@ describe('NdiCaptureWorkerCore', () => {
     overlay.calls.length = 0;
     core.handle({ type: 'frame', data: { ...readBack(1920, 1080), overlay: { trackTitle: null, trackArtist: 'Solo', trackBpm: null, notification: null } } });
     expect(overlay.calls).toEqual(['clear']);
-    expect(centre(posted[3])).toEqual(RED_UYVY);
+    expect(centre(sent()[2])).toEqual(RED_UYVY);
   });
 
   it('reports a picture it cannot convert as an error, handing the buffer back', () => {

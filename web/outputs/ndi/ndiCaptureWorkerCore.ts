@@ -1,11 +1,12 @@
 // The capture worker's logic, apart from the worker global so it can run in tests: takes each
 // captured picture (pixels read back from the scene's WebGL canvas, or a bitmap it draws and
-// reads back), lays the overlay over it when there is one, and converts it at the output size
-// straight into a frame message. Message buffers go to the page and come back once sent, so
-// steady frames allocate nothing.
+// reads back), lays the overlay over it when there is one, converts it at the output size
+// straight into a frame message and sends that on its own socket to the frame server. The
+// socket copies the message, so one message buffer serves every frame.
 import { drawNdiOverlay } from './drawNdiOverlay';
-import { ndiMessageBufferBytes, NDI_MESSAGE_OFFSET, writeNdiHeader } from './ndiFrameMessage';
+import { ndiMessageBufferBytes, writeNdiHeader } from './ndiFrameMessage';
 import type { NdiFramePicture, NdiFromWorker, NdiOverlay, NdiPixelFormat, NdiToWorker } from './ndiTypes';
+import { NdiWorkerSocket } from './ndiWorkerSocket';
 import { overlayLayer, PictureConverter, type OverlayLayer, type RgbaPicture } from './pixelConversion';
 
 export interface WorkerSurface {
@@ -16,11 +17,9 @@ export interface WorkerSurface {
 export interface NdiWorkerDeps {
   post(message: NdiFromWorker, transfer?: Transferable[]): void;
   createCanvas(width: number, height: number): OffscreenCanvas;
+  createSocket(url: string): WebSocket;
   now(): number;
 }
-
-/** Buffers the worker keeps between frames: one being filled, one coming back from the page. */
-const SPARE_BUFFERS = 2;
 
 export class NdiCaptureWorkerCore {
   private width = 1920;
@@ -32,9 +31,12 @@ export class NdiCaptureWorkerCore {
   private overlay: OverlayLayer | null = null;
   private lastOverlay: NdiOverlay | null = null;
   private readonly converter = new PictureConverter();
-  private spare: ArrayBuffer[] = [];
+  private messageBuffer: ArrayBuffer | null = null;
+  private readonly socket: NdiWorkerSocket;
 
-  constructor(private readonly deps: NdiWorkerDeps) {}
+  constructor(private readonly deps: NdiWorkerDeps) {
+    this.socket = new NdiWorkerSocket(deps.createSocket, (state) => deps.post({ type: 'socket', ...state }));
+  }
 
   handle(message: NdiToWorker): void {
     switch (message.type) {
@@ -49,6 +51,7 @@ export class NdiCaptureWorkerCore {
         }
         this.ready = true;
         this.deps.post({ type: 'ready', format: this.format });
+        this.socket.open();
         return;
       case 'config': {
         const { width, height, format } = message.data;
@@ -73,10 +76,8 @@ export class NdiCaptureWorkerCore {
       case 'frame':
         this.frame(message.data, message.data.overlay);
         return;
-      case 'buffer':
-        if (this.spare.length < SPARE_BUFFERS) this.spare.push(message.data);
-        return;
       case 'stop':
+        this.socket.close();
         this.deps.post({ type: 'stopped' });
         return;
     }
@@ -119,24 +120,13 @@ export class NdiCaptureWorkerCore {
         source = { words: new Uint32Array(picture.pixels, 0, count), width: picture.width, height: picture.height, bottomUp: picture.bottomUp };
       }
       if (overlay) this.renderOverlay(overlay);
-      const buffer = this.takeBuffer(ndiMessageBufferBytes(format, width, height));
-      const { message, pixels: out } = writeNdiHeader(buffer, format, width, height);
+      const bytes = ndiMessageBufferBytes(format, width, height);
+      if (this.messageBuffer?.byteLength !== bytes) this.messageBuffer = new ArrayBuffer(bytes);
+      const { message, pixels: out } = writeNdiHeader(this.messageBuffer, format, width, height);
       this.converter.convert(format, source, width, height, out, this.overlay);
-      this.deps.post(
-        {
-          type: 'frameData',
-          format,
-          width,
-          height,
-          data: buffer,
-          offset: NDI_MESSAGE_OFFSET,
-          length: message.length,
-          pixels,
-          workerMs: this.deps.now() - start,
-          getImageDataMs,
-        },
-        [buffer, ...handBack],
-      );
+      const workerMs = this.deps.now() - start;
+      const sent = this.socket.sendFrame(message, width, height, format);
+      this.deps.post({ type: 'frameData', format, width, height, ...sent, pixels, workerMs, getImageDataMs }, handBack);
     } catch (error) {
       if ('bitmap' in picture) {
         try {
@@ -147,15 +137,6 @@ export class NdiCaptureWorkerCore {
       }
       this.deps.post({ type: 'error', error: error instanceof Error ? error.message : String(error), pixels }, handBack);
     }
-  }
-
-  private takeBuffer(bytes: number): ArrayBuffer {
-    while (this.spare.length > 0) {
-      const buffer = this.spare.pop()!;
-      // Buffers of another output size are let go.
-      if (buffer.byteLength === bytes) return buffer;
-    }
-    return new ArrayBuffer(bytes);
   }
 
   private renderOverlay(overlay: NdiOverlay): void {

@@ -19,6 +19,11 @@ export function ndiBytesPerPixel(format: NdiPixelFormat | string | undefined): n
   return format === 'uyvy' ? 2 : 4;
 }
 
+/** Bytes the socket may still hold unsent when a frame is written: two whole frames; beyond, the frame is dropped. */
+export function ndiSocketAllowance(width: number, height: number, format: NdiPixelFormat | string): number {
+  return width * height * ndiBytesPerPixel(format) * 2;
+}
+
 /** Bytes of a message buffer for one frame: the lead-in, the header and the pixels. */
 export function ndiMessageBufferBytes(format: NdiPixelFormat, width: number, height: number): number {
   return NDI_MESSAGE_OFFSET + NDI_HEADER_BYTES + width * height * ndiBytesPerPixel(format);

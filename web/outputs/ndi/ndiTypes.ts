@@ -50,6 +50,8 @@ export const emptyNdiOverlay: NdiOverlay = { trackTitle: null, trackArtist: null
 export const NDI_RATE_LADDER = [60, 30, 25, 24, 20, 15] as const;
 
 export const NDI_SERVER_URL = 'ws://localhost:9900';
+/** Wait before a lost connection to the frame server is tried again (the page's and the worker's). */
+export const NDI_RECONNECT_MS = 3000;
 
 export interface NdiWorkerSize {
   width: number;
@@ -69,26 +71,32 @@ export type NdiToWorker =
   | { type: 'init'; data: NdiWorkerSize }
   | { type: 'config'; data: Partial<NdiWorkerSize> & { format?: NdiPixelFormat } }
   | { type: 'frame'; data: NdiFramePicture & { overlay: NdiOverlay | null } }
-  /** A message buffer the page has sent, back for the next frame. */
-  | { type: 'buffer'; data: ArrayBuffer }
+  /** Ends the capture: the worker closes its socket and answers 'stopped'. */
   | { type: 'stop' };
+
+/** The worker's own socket to the frame server as the page needs it for pacing. */
+export interface NdiWorkerSocketState {
+  open: boolean;
+  /** Bytes still unsent on it. */
+  bufferedAmount: number;
+}
 
 export type NdiFromWorker =
   | { type: 'ready'; format: NdiPixelFormat }
-  | {
+  | ({
       type: 'frameData';
       format: NdiPixelFormat;
       width: number;
       height: number;
-      /** The whole frame message (header and pixels) is `length` bytes of `data` from `offset`. */
-      data: ArrayBuffer;
-      offset: number;
-      length: number;
+      /** Whether the frame message went out on the worker's socket (not: socket closed or backed up). */
+      sent: boolean;
       /** The read-back buffer of the frame, returned for the next capture. */
       pixels?: ArrayBuffer;
       workerMs: number;
       /** Time the worker spent reading a bitmap's pixels back; absent for read-back pixels. */
       getImageDataMs?: number;
-    }
+    } & NdiWorkerSocketState)
+  /** The worker's socket opened, closed, or drained past a whole frame. */
+  | ({ type: 'socket' } & NdiWorkerSocketState)
   | { type: 'error'; error: string; pixels?: ArrayBuffer }
   | { type: 'stopped' };

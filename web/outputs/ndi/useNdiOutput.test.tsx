@@ -2,7 +2,6 @@ import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeHost } from '../../testing/fakeHost';
 import { flush, renderHook, type HookHandle } from '../../testing/renderHook';
-import { ndiMessageBufferBytes, NDI_MESSAGE_OFFSET, writeNdiHeader } from './ndiFrameMessage';
 import type { NdiFromWorker, NdiToWorker } from './ndiTypes';
 import { ndiStreamCaption, useNdiOutput, type NdiCanvasReader, type NdiOutput, type NdiOutputDeps } from './useNdiOutput';
 
@@ -59,17 +58,20 @@ class FakeWorker {
   frames() {
     return this.posted.filter((m): m is Extract<NdiToWorker, { type: 'frame' }> => m.type === 'frame');
   }
-  /** Answers the oldest frame not answered yet, handing its read-back buffer back. */
-  deliver(width = 4, height = 2) {
+  /**
+   * Answers the oldest frame not answered yet, handing its read-back buffer back: sent on the
+   * worker's socket, or not, with the bytes its socket still holds.
+   */
+  deliver(width = 4, height = 2, { sent = true, bufferedAmount = 0 } = {}) {
     const frame = this.frames()[this.delivered++];
-    const data = new ArrayBuffer(ndiMessageBufferBytes('uyvy', width, height));
-    const { message, pixels } = writeNdiHeader(data, 'uyvy', width, height);
-    pixels.fill(7);
     const handBack = frame && 'pixels' in frame.data ? frame.data.pixels : undefined;
-    this.reply({ type: 'frameData', format: 'uyvy', width, height, data, offset: NDI_MESSAGE_OFFSET, length: message.length, pixels: handBack, workerMs: 3, getImageDataMs: 1 });
-    return data;
+    this.reply({ type: 'frameData', format: 'uyvy', width, height, sent, open: true, bufferedAmount, pixels: handBack, workerMs: 3, getImageDataMs: 1 });
   }
   delivered = 0;
+  /** The worker's socket opened, closed or drained. */
+  socket(open: boolean, bufferedAmount = 0) {
+    this.reply({ type: 'socket', open, bufferedAmount });
+  }
 }
 
 let clock = 0;
@@ -119,13 +121,14 @@ async function mount(): Promise<HookHandle<NdiOutput>> {
   return hook;
 }
 
-/** Output enabled, connected, a canvas given: capturing at 60 frames/s. */
+/** Output enabled, connected, a canvas given, the worker's socket open: capturing at 60 frames/s. */
 async function capturing() {
   const hook = await mount();
   await act(async () => socket().open());
   await act(async () => hook.current.toggleEnabled());
   hook.current.setSourceCanvas(document.createElement('canvas'));
   await flush();
+  workers.at(-1)!.socket(true);
   return hook;
 }
 
@@ -206,7 +209,7 @@ describe('connection', () => {
 });
 
 describe('capture', () => {
-  it('paces captures to the configured rate, keeps two in the pipeline at most, and sends the worker\'s message as it is', async () => {
+  it('paces captures to the configured rate, keeps two in the pipeline at most, and counts frames the worker\'s socket did not take as dropped', async () => {
     const hook = await capturing();
     const worker = workers[0];
     expect(worker.posted[0]).toEqual({ type: 'init', data: { width: 1920, height: 1080, frameRate: 60 } });
@@ -218,19 +221,12 @@ describe('capture', () => {
     expect(await tick(hook, 17)).toBe(false); // two in the pipeline: a drop
     expect(hook.current.getStats().framesDroppedBusy).toBe(1);
 
-    const message = await act(async () => worker.deliver(4, 2));
-    const sent = socket().frames();
-    expect(sent.length).toBe(1);
-    expect([...sent[0].subarray(0, 9)]).toEqual([2, 4, 0, 0, 0, 2, 0, 0, 0]);
-    expect(sent[0].length).toBe(9 + 16);
-    // Sent, the message buffer goes back to the worker for a later frame.
-    expect(worker.posted.at(-1)).toEqual({ type: 'buffer', data: message });
-    expect(worker.transfers.at(-1)).toEqual([message]);
-
-    expect(await tick(hook, 17)).toBe(true);
-    socket().bufferedAmount = 4 * 2 * 2 * 2 + 1; // more than two frames waiting
     await act(async () => worker.deliver(4, 2));
-    expect(socket().frames().length).toBe(1);
+    expect(await tick(hook, 17)).toBe(true);
+    // The worker's socket had more than two frames waiting: the frame was dropped there.
+    await act(async () => worker.deliver(4, 2, { sent: false, bufferedAmount: 4 * 2 * 2 * 2 + 1 }));
+    // Frames go out on the worker's socket only; the page's carries the configuration.
+    expect(socket().frames().length).toBe(0);
 
     await act(async () => socket().status({ ndiAvailable: true, ndiActive: true, fps: 30 }));
     expect(hook.current.state.droppedFrames).toBe(2);
@@ -311,21 +307,21 @@ describe('capture', () => {
     for (const [buffered, inPipeline, grabbed] of cases) {
       while (worker.frames().length - worker.delivered > inPipeline) await act(async () => worker.deliver(4, 2));
       const reads = glReader.reads;
-      socket().bufferedAmount = buffered;
+      await act(async () => worker.socket(true, buffered));
       expect([buffered, inPipeline, await tick(hook, 17)]).toEqual([buffered, inPipeline, grabbed]);
       expect(glReader.reads - reads).toBe(grabbed ? 1 : 0);
     }
     // Dropped frames keep the schedule: once the socket has room the very next frame is grabbed.
-    socket().bufferedAmount = 3 * frame;
     await act(async () => worker.deliver(4, 2));
-    await act(async () => worker.deliver(4, 2));
+    await act(async () => worker.deliver(4, 2, { bufferedAmount: 3 * frame }));
     expect(await tick(hook, 17)).toBe(false);
-    socket().bufferedAmount = 0;
+    // The worker reports its socket drained.
+    await act(async () => worker.socket(true, 0));
     expect(await tick(hook, 1)).toBe(true);
 
     await act(async () => socket().status({ ndiAvailable: true, ndiActive: true, fps: 30 }));
-    // Three frames turned away before their read-back, two sent at a full socket: none was a busy worker.
-    expect(hook.current.state.droppedFrames).toBe(5);
+    // Three frames turned away before their read-back: none was a busy worker.
+    expect(hook.current.state.droppedFrames).toBe(3);
     expect(hook.current.getStats().framesDroppedBusy).toBe(0);
     await hook.unmount();
   });
@@ -340,21 +336,61 @@ describe('capture', () => {
     await hook.unmount();
   });
 
-  it('switching output off stops the capture and ends the worker; on again starts afresh', async () => {
+  it('reads nothing back while the worker\'s socket is not open, and goes on once it is back', async () => {
+    glReader = fakeGlReader(6, 4);
+    const hook = await mount();
+    await act(async () => socket().open());
+    await act(async () => hook.current.toggleEnabled());
+    hook.current.setSourceCanvas(document.createElement('canvas'));
+    await flush();
+    const worker = workers[0];
+    expect(await tick(hook, 20)).toBe(false); // still connecting
+    await act(async () => worker.socket(true));
+    expect(await tick(hook, 20)).toBe(true);
+    await act(async () => worker.deliver());
+    await act(async () => worker.socket(false)); // lost: the worker connects again by itself
+    expect(await tick(hook, 20)).toBe(false);
+    expect(await tick(hook, 20)).toBe(false);
+    await act(async () => worker.socket(true));
+    expect(await tick(hook, 20)).toBe(true);
+    expect(glReader.reads).toBe(2);
+    await hook.unmount();
+  });
+
+  it('switching output off has the worker close its socket, then ends it; on again starts afresh', async () => {
     const hook = await capturing();
     expect(await tick(hook, 0)).toBe(true);
     expect(await tick(hook, 10)).toBe(false);
     await act(async () => hook.current.toggleEnabled());
     expect(workers[0].posted.at(-1)).toEqual({ type: 'stop' });
+    expect(workers[0].terminated).toBe(false);
+    await act(async () => workers[0].reply({ type: 'stopped' }));
     expect(workers[0].terminated).toBe(true);
     expect(await tick(hook, 100)).toBe(false);
     expect(hook.current.getStats().framesDroppedBusy).toBe(0);
     await act(async () => hook.current.toggleEnabled());
     expect(workers.length).toBe(2);
+    workers[1].socket(true);
     expect(await tick(hook, 100)).toBe(true);
     // A late answer of the ended worker changes nothing.
     await act(async () => workers[0].deliver());
-    expect(socket().frames().length).toBe(0);
+    expect(hook.current.getStats().framesSent).toBe(0);
+    await hook.unmount();
+  });
+
+  it.each([
+    ['the page goes away', async () => void window.dispatchEvent(new Event('pagehide'))],
+    ['the page\'s connection is lost', async () => socket().fail()],
+  ])('when %s, the worker is stopped, and ended even if it does not answer', async (_, cause) => {
+    const hook = await capturing();
+    expect(await tick(hook, 0)).toBe(true);
+    await act(cause);
+    expect(workers[0].posted.at(-1)).toEqual({ type: 'stop' });
+    await act(async () => vi.advanceTimersByTime(999));
+    expect(workers[0].terminated).toBe(false);
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(workers[0].terminated).toBe(true);
+    expect(await tick(hook, 100)).toBe(false);
     await hook.unmount();
   });
 });

@@ -1,6 +1,7 @@
-// The NDI output client: starts the native frame server, keeps one WebSocket to it, grabs the
-// scene's canvas at the rendered rate up to the configured one and has the capture worker turn
-// each grab into a UYVY frame message, which goes to the server as it is.
+// The NDI output client: starts the native frame server, keeps a WebSocket to it for the
+// configuration and the status, grabs the scene's canvas at the rendered rate up to the
+// configured one and has the capture worker turn each grab into a UYVY frame message, which the
+// worker sends on a socket of its own: the page's thread, busy with read-backs, feeds no socket.
 //
 // Two grabs may be in the pipeline: the worker converts one while the next is read back, so a
 // capture never waits for the worker. A WebGL canvas is read back with one readPixels into one
@@ -16,11 +17,12 @@ import {
   retargetNdiCaptureStats,
   type NdiStatsReport,
 } from './ndiCaptureStats';
-import { ndiBytesPerPixel } from './ndiFrameMessage';
+import { ndiBytesPerPixel, ndiSocketAllowance } from './ndiFrameMessage';
 import {
   emptyNdiOverlay,
   ndiDefaultConfig,
   ndiDefaultStatus,
+  NDI_RECONNECT_MS,
   NDI_SERVER_URL,
   type NdiFromWorker,
   type NdiOutputConfig,
@@ -28,9 +30,8 @@ import {
   type NdiOverlay,
   type NdiPixelFormat,
   type NdiToWorker,
+  type NdiWorkerSocketState,
 } from './ndiTypes';
-
-export const NDI_RECONNECT_MS = 3000;
 export const NDI_OVERLAY_DEBOUNCE_MS = 80;
 
 export interface NdiOutputState extends NdiOutputConfig, NdiOutputStatus {}
@@ -96,11 +97,8 @@ export function webglCanvasReader(canvas: HTMLCanvasElement): NdiCanvasReader | 
 
 /** Grabs in the pipeline at most: one in the worker, one read back meanwhile. */
 export const NDI_FRAMES_IN_FLIGHT = 2;
-
-/** Bytes the socket may still hold unsent when a frame is written: two whole frames; beyond, the frame is dropped. */
-export function ndiSocketAllowance(width: number, height: number, format: NdiPixelFormat | string): number {
-  return width * height * ndiBytesPerPixel(format) * 2;
-}
+/** How long a stopping worker may take to close its socket before it is ended regardless. */
+export const NDI_WORKER_STOP_MS = 1000;
 /** A frame this much early still counts as due, so render intervals near the target's are not skipped. */
 const PACE_SLACK_MS = 2;
 
@@ -132,6 +130,27 @@ function overlayKey(o: NdiOverlay): string {
   return [o.trackTitle ?? '', o.trackArtist ?? '', o.notification ?? ''].join('|');
 }
 
+/** Has the worker close its socket, then ends it (at once if it does not answer in time). */
+function endWorker(worker: Worker): void {
+  let ended = false;
+  const end = () => {
+    if (ended) return;
+    ended = true;
+    clearTimeout(timer);
+    worker.terminate();
+  };
+  const timer = setTimeout(end, NDI_WORKER_STOP_MS);
+  worker.onmessage = (event: MessageEvent<NdiFromWorker>) => {
+    if (event.data?.type === 'stopped') end();
+  };
+  worker.onerror = end;
+  try {
+    worker.postMessage({ type: 'stop' } satisfies NdiToWorker);
+  } catch {
+    end();
+  }
+}
+
 export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   const [config, setConfig] = useState<NdiOutputConfig>(ndiDefaultConfig);
   const [status, setStatus] = useState<NdiOutputStatus>(ndiDefaultStatus);
@@ -142,6 +161,8 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   const socketRef = useRef<WebSocket | null>(null);
   const reconnectTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const workerRef = useRef<Worker | null>(null);
+  // The worker's socket as its last report gave it.
+  const workerSocket = useRef<NdiWorkerSocketState>({ open: false, bufferedAmount: 0 });
   const canvasRef = useRef<HTMLCanvasElement | null>(null);
   const capturing = useRef(false);
   const inFlight = useRef(0);
@@ -164,21 +185,6 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
 
   const socketOpen = () => socketRef.current?.readyState === WebSocket.OPEN;
 
-  /** Sends one frame message unless more than two whole frames are still queued on the socket. */
-  const writeNdiFrame = useCallback((width: number, height: number, message: Uint8Array, format: NdiPixelFormat | string) => {
-    const ws = socketRef.current;
-    if (!ws || ws.readyState !== WebSocket.OPEN) return;
-    if (ws.bufferedAmount > ndiSocketAllowance(width, height, format)) {
-      dropped.current += 1;
-      return;
-    }
-    try {
-      ws.send(message);
-    } catch {
-      // a socket closing under us; its close handler takes over
-    }
-  }, []);
-
   const takeBack = (pixels: ArrayBuffer | undefined) => {
     inFlight.current = Math.max(0, inFlight.current - 1);
     if (pixels && spareReads.current.length < NDI_FRAMES_IN_FLIGHT) spareReads.current.push(pixels);
@@ -197,14 +203,16 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
         if (typeof reply.getImageDataMs === 'number') pushSample(s.getImageDataMsSamples, reply.getImageDataMs);
         s.framesSent += 1;
         adaptNdiRate(s, depsRef.current.now());
-        writeNdiFrame(reply.width, reply.height, new Uint8Array(reply.data, reply.offset, reply.length), reply.format ?? 'rgba');
-        // The socket has copied the message: the buffer goes back for a later frame.
-        worker.postMessage({ type: 'buffer', data: reply.data } satisfies NdiToWorker, [reply.data]);
+        // Not sent: the worker's socket was backed up or closed.
+        if (!reply.sent) dropped.current += 1;
+        workerSocket.current = { open: reply.open, bufferedAmount: reply.bufferedAmount };
+      } else if (reply.type === 'socket') {
+        workerSocket.current = { open: reply.open, bufferedAmount: reply.bufferedAmount };
       } else if (reply.type === 'error') {
         takeBack(reply.pixels);
       }
     },
-    [writeNdiFrame],
+    [],
   );
 
   const ensureCaptureWorker = useCallback(() => {
@@ -219,6 +227,7 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
       const { width, height, frameRate } = configRef.current;
       worker.postMessage({ type: 'init', data: { width, height, frameRate } } satisfies NdiToWorker);
       workerRef.current = worker;
+      workerSocket.current = { open: false, bufferedAmount: 0 };
     } catch {
       workerRef.current = null;
     }
@@ -243,14 +252,8 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
     overlayTimer.current = null;
     const worker = workerRef.current;
     workerRef.current = null;
-    if (worker) {
-      try {
-        worker.postMessage({ type: 'stop' } satisfies NdiToWorker);
-      } catch {
-        // a worker that failed to start
-      }
-      worker.terminate();
-    }
+    workerSocket.current = { open: false, bufferedAmount: 0 };
+    if (worker) endWorker(worker);
     resetNdiCaptureStats(stats.current);
   }, []);
 
@@ -321,6 +324,8 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   useEffect(() => {
     mounted.current = true;
     let alive = true;
+    // A page going away ends the capture, and with it the worker's socket.
+    window.addEventListener('pagehide', stopCapture);
     void (async () => {
       if (isNativeHost()) {
         try {
@@ -334,6 +339,7 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
     return () => {
       alive = false;
       mounted.current = false;
+      window.removeEventListener('pagehide', stopCapture);
       stopCapture();
       disconnectNdiServer();
       setStatus(ndiDefaultStatus);
@@ -413,7 +419,7 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   const captureNdiFrame = useCallback(() => {
     const canvas = canvasRef.current;
     const worker = workerRef.current;
-    if (!canvas || !worker || !socketOpen()) return;
+    if (!canvas || !worker || !workerSocket.current.open) return;
     if (inFlight.current >= NDI_FRAMES_IN_FLIGHT) {
       stats.current.framesDroppedBusy += 1;
       dropped.current += 1;
@@ -470,22 +476,21 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   }, []);
 
   /**
-   * Whether a frame grabbed now would find the socket still backed up when it is written: the
-   * frames already in the pipeline go out before it. Such a frame is not worth its read-back,
-   * which holds the page's thread, the same thread that feeds the socket.
+   * Whether a frame grabbed now would find the worker's socket still backed up when it is
+   * written: the frames already in the pipeline go out before it. Such a frame is not worth its
+   * read-back, which holds the page's thread.
    */
   const socketBackedUp = () => {
-    const ws = socketRef.current;
-    if (!ws) return false;
     const { width, height } = configRef.current;
     const frameBytes = width * height * ndiBytesPerPixel(outputFormat.current);
-    return ws.bufferedAmount + inFlight.current * frameBytes > ndiSocketAllowance(width, height, outputFormat.current);
+    return workerSocket.current.bufferedAmount + inFlight.current * frameBytes > ndiSocketAllowance(width, height, outputFormat.current);
   };
 
   // Paced to the configured rate, but a frame up to a little early still goes: a scene rendering
   // at about the target rate is then captured at every frame instead of every other.
   const captureFromRenderLoop = useCallback(() => {
-    if (!capturing.current || !configRef.current.enabled) return false;
+    // Until the worker's socket is open there is nowhere to send a frame.
+    if (!capturing.current || !configRef.current.enabled || !workerSocket.current.open) return false;
     const now = depsRef.current.now();
     if (now < nextDue.current - PACE_SLACK_MS) return false;
     if (inFlight.current >= NDI_FRAMES_IN_FLIGHT) {

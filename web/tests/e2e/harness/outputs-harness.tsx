@@ -31,21 +31,12 @@ let pendingMainMs = 0;
 const now = () => performance.now();
 
 // Where the frames go, counted along the way: read-backs of the canvas, the worker's replies
-// and frame messages handed to the socket (a reply not sent met a backed-up socket).
+// and frame messages the worker handed to its socket (a reply not sent met a backed-up socket).
 const counts = { readBacks: 0, workerReplies: 0, socketSends: 0 };
 const resetCounts = () => Object.assign(counts, { readBacks: 0, workerReplies: 0, socketSends: 0 });
 
 const measuredDeps: NdiOutputDeps = {
   ...browserNdiDeps,
-  createSocket(url) {
-    const ws = browserNdiDeps.createSocket(url);
-    const send = ws.send.bind(ws);
-    ws.send = (data) => {
-      if (typeof data !== 'string') counts.socketSends += 1;
-      send(data);
-    };
-    return ws;
-  },
   canvasReader(canvas) {
     const reader = browserNdiDeps.canvasReader(canvas);
     if (!reader) return null;
@@ -68,6 +59,7 @@ const measuredDeps: NdiOutputDeps = {
       if (e.data?.type === 'frameData') {
         workerMs.push(e.data.workerMs);
         counts.workerReplies += 1;
+        if (e.data.sent) counts.socketSends += 1;
       }
     });
     // The hook's reply handler runs on the main thread: time it with the capture call.
