@@ -41,9 +41,10 @@ MAIN_PAGE = r"""<!doctype html><html><head><title>e2e main</title></head><body><
   try {
     await report('webgl2', !!document.createElement('canvas').getContext('webgl2'));
     // Context creation in a worker fails now and then on a loaded machine (software GL):
-    // a few tries tell an occasional failure from a missing feature.
+    // repeated tries, a moment apart, tell an occasional failure from a missing feature.
     let workerGl = {ok: false};
-    for (let attempt = 0; attempt < 3 && workerGl.ok !== true; attempt++) {
+    for (let attempt = 0; attempt < 10 && workerGl.ok !== true; attempt++) {
+      if (attempt > 0) await new Promise(r => setTimeout(r, 500));
       const worker = new Worker(URL.createObjectURL(new Blob(
           ["postMessage(!!new OffscreenCanvas(4, 4).getContext('webgl2'))"], {type: 'text/javascript'})));
       workerGl = await settle(within(new Promise(r => { worker.onmessage = e => r(e.data); }), 30000));
