@@ -418,6 +418,32 @@ describe('the player as a media element for the deck sync', () => {
     expect(player.getCurrentTime()).toBeCloseTo(expected, 6);
   });
 
+  it('between frames the position runs on at the playback rate, and the next frame agrees with it', async () => {
+    const h = harness();
+    const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);
+    const video = player.canvas;
+    player.play();
+    h.frame(100);
+    h.advance(50);
+    expect(video.currentTime).toBeCloseTo(0.15, 6);
+    expect(player.getCurrentTime()).toBeCloseTo(0.15, 6);
+    video.playbackRate = 2;
+    h.advance(25);
+    expect(video.currentTime).toBeCloseTo(0.2, 6);
+    h.frame(0);
+    expect(video.currentTime).toBeCloseTo(0.2, 6);
+    // A pause between frames keeps the time played up to it, and the clock then stands.
+    h.advance(30);
+    player.pause();
+    h.advance(500);
+    expect(video.currentTime).toBeCloseTo(0.26, 6);
+    // Near the end it reads no further than the duration until a frame loops it.
+    video.currentTime = 2.98;
+    player.play();
+    h.advance(100);
+    expect(video.currentTime).toBe(3);
+  });
+
   it('after a seek shows nothing until the picture at the target is decoded', async () => {
     const h = harness();
     const player = await createWebCodecsPlayer('/videos/a.mp4', undefined, {}, h.deps);

@@ -267,6 +267,14 @@ export async function createWebCodecsPlayer(
     lastTick = deps.now();
   };
 
+  // Between ticks the clock runs on, as a media element's does: the deck sync and every other
+  // reader get where playback is now, not where it stood when the last picture was chosen (a
+  // frame interval earlier, and far more while the page's frames stall).
+  const clockTime = () => {
+    if (!ready || destroyed || !playing || !(duration > 0)) return position;
+    return Math.min(position + ((deps.now() - lastTick) / 1000) * rate, duration);
+  };
+
   const tick = () => {
     if (destroyed) return;
     try {
@@ -297,6 +305,8 @@ export async function createWebCodecsPlayer(
       if (ready && !destroyed && tickHandle === 0) tickHandle = deps.requestFrame(tick);
     },
     pause() {
+      // The time played since the last tick counts, as it did for anyone who read the clock.
+      position = clockTime();
       playing = false;
       canvas.paused = true;
     },
@@ -334,7 +344,7 @@ export async function createWebCodecsPlayer(
   Object.defineProperties(canvas, {
     currentTime: {
       configurable: true,
-      get: () => position,
+      get: clockTime,
       set: (seconds: number) => controls.seek(seconds),
     },
     playbackRate: {
@@ -345,7 +355,7 @@ export async function createWebCodecsPlayer(
         const next = Math.min(Math.max(value, 0), MAX_PLAYBACK_RATE);
         if (next === rate) return;
         // Time since the last tick was played at the old rate.
-        if (playing && duration > 0) position = Math.min(position + ((deps.now() - lastTick) / 1000) * rate, duration);
+        position = clockTime();
         rate = next;
         restartClock();
       },
@@ -355,7 +365,7 @@ export async function createWebCodecsPlayer(
   const player: WebCodecsPlayer = {
     canvas,
     ...controls,
-    getCurrentTime: () => position,
+    getCurrentTime: clockTime,
     getDuration: () => duration,
   };
 
