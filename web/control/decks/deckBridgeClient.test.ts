@@ -33,6 +33,24 @@ describe('deck bridge client', () => {
     expect(client.getState().decks.get(2)).toMatchObject({ deck: 2, isMaster: true, receivedAt: 0 });
   });
 
+  it('moves the published stamp of a playing deck back when a later status shows it was handled late, telling no reader', () => {
+    factory.last().open();
+    send({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: true, trackTime: 10 }) });
+    vi.advanceTimersByTime(150);
+    const published = client.getState().decks.get(2)!;
+    expect(published.receivedAt).toBe(0);
+    const seen = vi.fn();
+    client.subscribe(seen);
+    // Handled 250 ms after the first, 500 ms further on: the first waited 250 ms longer.
+    vi.advanceTimersByTime(100);
+    send({ type: 'deckStatus', payload: deckStatus(2, { isMaster: true, trackPlaying: true, trackTime: 10.5 }) });
+    expect(client.getState().decks.get(2)).toBe(published);
+    expect(published).toMatchObject({ trackTime: 10, receivedAt: -250 });
+    expect(seen).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1000);
+    expect(client.getState().decks.get(2)).toMatchObject({ trackTime: 10.5, receivedAt: 250 });
+  });
+
   it('announces a new master track after one batch window, applies withdrawals and the port warning at once, and ignores what it cannot read', () => {
     factory.last().open();
     const seen: unknown[] = [];

@@ -1,3 +1,4 @@
+import { revisedArrival } from './deckArrival';
 import { DeckStatusBatcher, KEY_CHANGE_DELAY_MS } from './deckStatusBatcher';
 import { parseDeckMessage } from './deckMessages';
 import type { DeckMap, DeckStatus, MasterTrack } from './deckTypes';
@@ -107,9 +108,15 @@ export class DeckBridgeClient {
     const message = parseDeckMessage(data);
     if (!message) return;
     switch (message.type) {
-      case 'deckStatus':
-        this.batcher.receive({ ...message.status, receivedAt: this.timers.now() });
+      case 'deckStatus': {
+        const at = this.timers.now();
+        // Only the estimate of when the published position was current changes: nothing a
+        // reader shows, so no reader is told.
+        const published = this.state.decks.get(message.status.deck);
+        if (published) published.receivedAt = revisedArrival(published, message.status, at);
+        this.batcher.receive({ ...message.status, receivedAt: at });
         return;
+      }
       case 'newMasterTrack':
         this.pendingTrack = message.track;
         if (this.trackTimer === null) this.trackTimer = this.timers.setTimeout(() => this.announceTrack(), KEY_CHANGE_DELAY_MS);

@@ -14,7 +14,11 @@ export interface DeckStatus {
   beatInMeasure: number | null;
   duration: number | null;
   trackTime: number | null;
-  /** When the status arrived, on the page's monotonic clock (ms); positions are extrapolated from it. */
+  /**
+   * When the status's position was current, on the page's monotonic clock (ms): its arrival,
+   * moved earlier once a later status of the same play shows that it waited for the page's
+   * thread. Positions are extrapolated from it.
+   */
   receivedAt?: number;
 }
 
