@@ -1,7 +1,8 @@
 // How closely the video follows a playing DJ deck: the deck-bridge simulator plays deck 2 as
 // master from 20 s on; the application's scene (control stage, headless Chromium, real clock)
 // syncs a 60 s test clip to it. Reports the video's offset from the deck's true position,
-// in frames of the 30 fps clip, from 2 s after the first deck status on.
+// in frames of the 30 fps clip, from 2 s after the page published the first deck status on
+// (a page still loading gets to that status well after the bridge sent it).
 // Run inside its own network namespace (the simulator takes port 9999):
 //   node web/bench/video-sync.mjs
 import { execFileSync } from 'node:child_process';
@@ -41,6 +42,16 @@ try {
           if (String(name).toLowerCase() === 'canvas') window.__canvases.push(el);
           return el;
         };
+        window.__firstDeckStatusAt = 0;
+        const Socket = window.WebSocket;
+        window.WebSocket = class extends Socket {
+          constructor(...args) {
+            super(...args);
+            this.addEventListener('message', (e) => {
+              if (!window.__firstDeckStatusAt && typeof e.data === 'string' && e.data.includes('"deckStatus"')) window.__firstDeckStatusAt = Date.now();
+            });
+          }
+        };
       });
     },
   });
@@ -55,17 +66,22 @@ try {
     if (s) samples.push(s);
     await page.waitForTimeout(100);
   }
+  const firstStatusAt = await page.evaluate(() => window.__firstDeckStatusAt);
+  if (!firstStatusAt) throw new Error('no deck status reached the page');
+  // A deck's first status is published 150 ms after the page handled it.
+  const from = firstStatusAt + 150 + 2000;
   const offsets = samples
-    .filter((s) => s.t - connectedAt >= 2000 + 150 && s.ready >= 2)
+    .filter((s) => s.t >= from && s.ready >= 2)
     .map((s) => {
       const deckAt = (DECK_START_S + (s.t - connectedAt) / 1000) % CLIP_S;
       return (s.time - deckAt) * FPS;
     });
+  if (process.env.SYNC_BENCH_TRACE) console.log(`first deck status handled ${firstStatusAt - connectedAt} ms after the connection`);
   if (process.env.SYNC_BENCH_TRACE) console.log(offsets.map((o) => o.toFixed(1)).join(" "));
   const abs = offsets.map(Math.abs);
   const mean = abs.reduce((a, b) => a + b, 0) / Math.max(1, abs.length);
   const within = abs.filter((x) => x <= 1).length;
-  console.log(`video sync after 2 s: ${abs.length} samples over ${(samples.at(-1).t - connectedAt - 2150) / 1000 | 0} s; offset mean ${mean.toFixed(2)} frames, ` +
+  console.log(`video sync after 2 s: ${abs.length} samples over ${(samples.at(-1).t - from) / 1000 | 0} s; offset mean ${mean.toFixed(2)} frames, ` +
     `max ${Math.max(...abs).toFixed(2)} frames, within 1 frame ${within}/${abs.length} (mean signed ${(offsets.reduce((a, b) => a + b, 0) / Math.max(1, offsets.length)).toFixed(2)}, positive: video ahead)`);
 } finally {
   await browser.close();
