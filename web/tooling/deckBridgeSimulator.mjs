@@ -53,20 +53,24 @@ function playScript(socket, steps, loop) {
   const send = (message) => socket.readyState === socket.OPEN && socket.send(JSON.stringify(message));
   const length = Math.max(0, ...steps.map((s) => (s.play ? s.until ?? s.at : s.at)));
   const round = () => {
+    const roundStart = performance.now();
     for (const step of steps) {
       if (step.send) later(() => send(step.send), step.at);
       else {
         const until = step.until ?? step.at;
         const startTime = step.play.trackTime ?? 0;
-        for (let t = step.at; t <= until; t += step.every) {
-          const elapsed = (t - step.at) / 1000;
+        // A deck reports where it is when it reports: a send that this process gets to late
+        // (a busy machine) carries the position of that moment, not of its schedule.
+        const status = () => {
+          const elapsed = Math.max(0, performance.now() - roundStart - step.at) / 1000;
           const payload = { ...step.play, trackTime: startTime + elapsed };
           // The beat in the bar moves with the tempo from where the step starts it.
           if (step.play.bpm > 0 && step.play.beatInMeasure >= 1) {
             payload.beatInMeasure = ((step.play.beatInMeasure - 1 + Math.floor((elapsed * step.play.bpm) / 60)) % 4) + 1;
           }
-          later(() => send({ type: 'deckStatus', payload }), t);
-        }
+          return { type: 'deckStatus', payload };
+        };
+        for (let t = step.at; t <= until; t += step.every) later(() => send(status()), t);
       }
     }
     if (loop) later(round, length + 1);
