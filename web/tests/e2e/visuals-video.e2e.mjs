@@ -13,7 +13,11 @@ const CLIP_US = 3_000_000;
 test('the WebCodecs player shows the default clip, moves on with time and loops', { timeout: 300_000 }, async () => {
   const { page, errors } = await openStage(browser.context, server.url, { query: VIDEO_ONLY });
   assert.match(await page.evaluate(() => window.__stage.videoUrl), /\/videos\/tavrilume-girl\.mp4$/);
-  for (let i = 0; i < 50 && (await page.evaluate(() => window.__decodedChunks.length)) === 0; i++) await frames(page, 6);
+  // On a busy machine the player can take many seconds of real time to come up: frames run until it decodes.
+  await repeatUntil(
+    () => frames(page, 6).then(() => page.evaluate(() => window.__decodedChunks.length)),
+    (decoded) => decoded > 0,
+  );
   await frames(page, 30);
   const early = await sampleRegion(page, CENTRE);
   await frames(page, 60);
