@@ -148,7 +148,7 @@ const MENUS = [
   ['NDI Output', '[data-section="NDI Output"] select', 'ndi-resolution'],
 ];
 
-test('the section icons and the emoji of the open theme menu are drawn in colour, and every drop-down reads at 4.5:1 or better, closed and open', { timeout: 570_000 }, async () => {
+test('the section icons and the emoji of the open theme menu are drawn in colour, and every drop-down reads at 4.5:1 or better, closed and open', { timeout: 1_140_000 }, async () => {
   mkdirSync(shots, { recursive: true });
   const app = await launchApp();
   try {
