@@ -72,8 +72,10 @@ test('a new master track is announced in the centre, settles in the corner and f
   });
   decks.broadcast({ type: 'masterLost' });
   await page.waitForSelector('[data-testid="track-announcement"][data-phase="fading"]', { timeout: 30_000 });
+  // Polled on a timer, not on animation frames: the page's frames run on the test's clock.
   await page.waitForFunction(() => window.__fadeStarted || document.querySelector('[data-testid="track-announcement"]') === null, null, {
-    timeout: 30_000,
+    timeout: 60_000,
+    polling: 100,
   });
   assert.equal(await page.evaluate(() => window.__fadeStarted), true, 'it went without fading');
   await page.waitForSelector('[data-testid="track-announcement"]', { state: 'detached', timeout: 30_000 });
