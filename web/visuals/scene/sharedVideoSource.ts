@@ -27,9 +27,12 @@ export function destroySource(source: SharedVideoSource): void {
   source.load();
 }
 
-// How close to its end a playing element counts as at the end, and how long it may stand there
-// before it is looped without an "ended".
+// A playing element within NEAR_END_S of its end is looked at every CHECK_MS (its "timeupdate"
+// may stop there); within AT_END_S it counts as at the end, and after STUCK_AT_END_MS there
+// without an "ended" it is looped.
+const NEAR_END_S = 0.5;
 const AT_END_S = 0.05;
+const CHECK_MS = 250;
 const STUCK_AT_END_MS = 500;
 
 /**
@@ -59,19 +62,31 @@ export function createVideoElement(url: string, shouldPlay: () => boolean): HTML
     video.currentTime = 0;
     if (shouldPlay()) void Promise.resolve(video.play()).catch(() => undefined);
   };
-  const atEnd = () => Number.isFinite(video.duration) && video.currentTime >= video.duration - AT_END_S;
+  const within = (s: number) => Number.isFinite(video.duration) && video.currentTime >= video.duration - s;
   let stuckCheck: ReturnType<typeof setTimeout> | undefined;
+  let standing = 0;
+  const check = () => {
+    stuckCheck = undefined;
+    if (video.paused || video.seeking || !within(NEAR_END_S)) {
+      standing = 0;
+      return;
+    }
+    standing = within(AT_END_S) ? standing + CHECK_MS : 0;
+    if (standing >= STUCK_AT_END_MS) {
+      standing = 0;
+      loop();
+      return;
+    }
+    stuckCheck = setTimeout(check, CHECK_MS);
+  };
   video.addEventListener('ended', loop);
   video.addEventListener('timeupdate', () => {
-    if (stuckCheck !== undefined || !atEnd()) return;
-    stuckCheck = setTimeout(() => {
-      stuckCheck = undefined;
-      if (!video.paused && !video.seeking && atEnd()) loop();
-    }, STUCK_AT_END_MS);
+    if (stuckCheck === undefined && within(NEAR_END_S)) stuckCheck = setTimeout(check, CHECK_MS);
   });
   video.addEventListener('emptied', () => {
     clearTimeout(stuckCheck);
     stuckCheck = undefined;
+    standing = 0;
   });
   video.src = url;
   return video;

@@ -133,6 +133,17 @@ describe('useSharedVideo', () => {
         expect(video.currentTime, name).toBe(expected);
         expect(plays, name).toEqual(expected === 0 ? [video] : []);
       }
+      // Its last "timeupdate" came a little before the end, then it stood at the end in silence.
+      paused = false;
+      plays.length = 0;
+      video.currentTime = 2.7;
+      video.dispatchEvent(new Event('timeupdate'));
+      vi.advanceTimersByTime(250);
+      video.currentTime = 2.999999999;
+      vi.advanceTimersByTime(499);
+      expect(plays).toEqual([]);
+      vi.advanceTimersByTime(1);
+      expect([video.currentTime, plays]).toEqual([0, [video]]);
       // A removed source ends the watch.
       paused = false;
       standAtEnd();
