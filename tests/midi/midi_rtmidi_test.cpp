@@ -106,6 +106,15 @@ protected:
         std::erase(payloads, kMarkerPayload);
         return payloads;
     }
+    // Waits for `count` messages other than markers (a marker still on its way counts for nothing).
+    bool wait_for_own_messages(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (without_markers(app->payloads("midi-message")).size() < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            app->wait_for("midi-message", app->payloads("midi-message").size() + 1, 100ms);
+        }
+        return true;
+    }
 
     static bool sender_listed() {
         RtMidiIn lister(MidiServer::api(), "sivra-test-lister");
@@ -164,11 +173,8 @@ TEST_F(RtMidiInput, PassesOnControlChangesAndNoteOnsOnly) {
     EXPECT_EQ(open_input_ports(), devices);
 
     play_marker_until([&] { return app->wait_for("midi-message", 1, 0ms); });
-    const std::size_t markers = app->payloads("midi-message").size();
     play(kPlayed);
-    // The last packet is played last, so once its second message is here every earlier one is too.
-    ASSERT_TRUE(app->wait_for("midi-message", markers + kExpected.size(), 30s))
-        << ::testing::PrintToString(app->payloads("midi-message"));
+    ASSERT_TRUE(wait_for_own_messages(kExpected.size())) << ::testing::PrintToString(app->payloads("midi-message"));
     EXPECT_EQ(without_markers(app->payloads("midi-message")), kExpected);
 
     EXPECT_EQ(call("stop_midi_listener").body, "null");
@@ -187,9 +193,8 @@ TEST_F(RtMidiInput, OverlappingInitialisationsLeaveOneInputPerSource) {
     EXPECT_EQ(app->payloads("midi-init-complete").size(), 1u);
 
     play_marker_until([&] { return app->wait_for("midi-message", 1, 0ms); });
-    const std::size_t markers = app->payloads("midi-message").size();
     play({{0xB0, 0x07, 0x64}, {0xB1, 0x08, 0x10, 0xB1, 0x09, 0x20}});
-    ASSERT_TRUE(app->wait_for("midi-message", markers + 3, 30s));
+    ASSERT_TRUE(wait_for_own_messages(3));
     std::this_thread::sleep_for(100ms); // room for a duplicate to show up
     EXPECT_EQ(without_markers(app->payloads("midi-message")), (Strings{kExpected[0], kExpected[2], kExpected[3]}));
 }
