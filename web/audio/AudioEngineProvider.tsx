@@ -1,5 +1,5 @@
 import { createContext, useEffect, useRef, useState, type MutableRefObject, type ReactNode } from 'react';
-import { invoke, isNativeHost } from '../shell/host';
+import { invoke, isNativeHost } from '../host/host';
 import { AudioEngine, type AudioEngineState, type PartialEngineConfig } from './AudioEngine';
 import { DEFAULT_BEAT_GRID, type AudioState, type BeatGrid } from './types';
 

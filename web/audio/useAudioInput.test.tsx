@@ -13,9 +13,9 @@ import {
   useAudioInput,
 } from './useAudioInput';
 import type { NativeLevelsAnalyser } from './nativeAnalysers';
-import { showAlert } from '../shell/alerts';
+import { showAlert } from '../ui/alerts';
 
-vi.mock('../shell/alerts', () => ({ showAlert: vi.fn() }));
+vi.mock('../ui/alerts', () => ({ showAlert: vi.fn() }));
 const alertSpy = vi.mocked(showAlert);
 beforeEach(() => {
   localStorage.clear();

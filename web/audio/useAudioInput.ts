@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
-import { errorText, invoke, isNativeHost, listen, openExternal } from '../shell/host';
-import { showAlert } from '../shell/alerts';
+import { errorText, invoke, isNativeHost, listen, openExternal } from '../host/host';
+import { showAlert } from '../ui/alerts';
 import { NativeClickAnalyser, NativeKickAnalyser, NativeLevelsAnalyser } from './nativeAnalysers';
 import {
   DEFAULT_BEAT_GRID,

@@ -1,4 +1,4 @@
-import { isNativeHost } from '../shell/host';
+import { isNativeHost } from '../host/host';
 
 /**
  * Address of a local bridge's WebSocket: the fixed loopback address inside the application,

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText, invoke, isNativeHost, listen } from '../shell/host';
-import { showAlert } from '../shell/alerts';
+import { errorText, invoke, isNativeHost, listen } from '../host/host';
+import { showAlert } from '../ui/alerts';
 import type { VisualizerParams } from '../visuals/visualizerParams';
 import {
   learnMapping,

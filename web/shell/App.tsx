@@ -22,11 +22,11 @@ import { TrackAnnouncementOverlay } from '../control/announcement/TrackAnnouncem
 import { useOscBridgeClient } from '../control/lighting/useOscBridgeClient';
 import { EnergyReportConsumer } from '../control/lighting/EnergyReportConsumer';
 import { LightingSection } from '../control/lighting/LightingSection';
-import { AlertDialog } from './AlertDialog';
+import { AlertDialog } from '../ui/AlertDialog';
 import { CornerLogo } from './CornerLogo';
 import { ControlPanel } from './panel/ControlPanel';
 import { clearOfPanelLeft, PanelCollapseTab } from './panel/PanelCollapseTab';
-import { isNativeHost } from './host';
+import { isNativeHost } from '../host/host';
 import { applyMidiAction } from './midiActions';
 import { NotificationToast } from './NotificationToast';
 import { ResetMidiDialog } from './ResetMidiDialog';

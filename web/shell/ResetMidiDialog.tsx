@@ -1,4 +1,4 @@
-import { DialogFrame } from './DialogFrame';
+import { DialogFrame } from '../ui/DialogFrame';
 
 export interface ResetMidiDialogProps {
   onCancel: () => void;

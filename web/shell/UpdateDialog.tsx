@@ -1,4 +1,4 @@
-import { DialogFrame } from './DialogFrame';
+import { DialogFrame } from '../ui/DialogFrame';
 import type { UpdateInfo } from './useUpdateCheck';
 
 export interface UpdateDialogProps {

@@ -1,4 +1,4 @@
-import { isNativeHost, isWindowFullscreen, setWindowFullscreen } from './host';
+import { isNativeHost, isWindowFullscreen, setWindowFullscreen } from '../host/host';
 
 type PrefixedDocument = Document & {
   webkitFullscreenElement?: Element | null;

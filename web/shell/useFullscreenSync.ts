@@ -1,5 +1,5 @@
 import { useEffect, type MutableRefObject } from 'react';
-import { isNativeHost, isWindowFullscreen, onWindowResize } from './host';
+import { isNativeHost, isWindowFullscreen, onWindowResize } from '../host/host';
 import { nudgePausedVideos } from './nudgePausedVideos';
 import { fullscreenElement } from './toggleFullscreen';
 

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { appVersion, isNativeHost, openExternal } from './host';
+import { appVersion, isNativeHost, openExternal } from '../host/host';
 import { isNewerVersion } from './isNewerVersion';
 import { UPDATE_HOST, UPDATE_PATH } from './siteLinks';
 

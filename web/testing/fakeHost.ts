@@ -1,6 +1,6 @@
 // A scripted stand-in for the native host bridge: records every call in order, answers
 // commands from a table and lets a test deliver events to the page's listeners.
-import type { SivraHost } from '../shell/host';
+import type { SivraHost } from '../host/host';
 
 type Answer = unknown | ((args: Record<string, unknown> | undefined) => unknown);
 

@@ -1,6 +1,6 @@
-import { PanelButton } from '../../shell/panel/PanelButton';
-import { PanelSection } from '../../shell/panel/PanelSection';
-import { CommitField } from '../../shell/panel/CommitField';
+import { PanelButton } from '../../ui/PanelButton';
+import { PanelSection } from '../../ui/PanelSection';
+import { CommitField } from '../../ui/CommitField';
 import type { LightingSettingKey } from './lightingSettings';
 import { DEFAULT_OSC_HOST } from './lightingSettings';
 import type { OscBridgeControls } from './useOscBridgeClient';

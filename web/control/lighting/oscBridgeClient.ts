@@ -1,4 +1,4 @@
-import { errorText } from '../../shell/host';
+import { errorText } from '../../host/host';
 import { type Timers } from '../timers';
 import type { DrumState } from './energyReporter';
 import { configMessage, defaultLightingSettings, settingsProblems, type ConfigMessage, type LightingSettingKey, type LightingSettings } from './lightingSettings';

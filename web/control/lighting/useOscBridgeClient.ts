@@ -1,5 +1,5 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
-import { invoke, isNativeHost } from '../../shell/host';
+import { invoke, isNativeHost } from '../../host/host';
 import { bridgeSocketUrl } from '../bridgeSocketUrl';
 import { realTimers } from '../timers';
 import { configMessage, type LightingSettingKey, type LightingSettings } from './lightingSettings';

@@ -1,7 +1,7 @@
 // The HUD: inside the application a second, always-on-top window labelled `hud` that mirrors
 // the scene through `hud-frame` events; in a browser a picture-in-picture view instead.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { closeWindow, createWebviewWindow, emit, errorText, isNativeHost, listen } from '../../shell/host';
+import { closeWindow, createWebviewWindow, emit, errorText, isNativeHost, listen } from '../../host/host';
 import type { HudOverlay } from './hudOverlay';
 import { findSceneCanvas } from '../../visuals/scene/findSceneCanvas';
 import { hudWindowSize } from './hudSizing';

@@ -1,7 +1,8 @@
 // The control panel's "NDI Output" section: the switch, the connection and sender states, the
 // capture statistics and, while output is on, the stream settings.
-import { PanelButton } from '../../shell/panel/PanelButton';
-import { PanelSection } from '../../shell/panel/PanelSection';
+import { PanelButton } from '../../ui/PanelButton';
+import { PanelSection } from '../../ui/PanelSection';
+import { fieldClass, labelClass } from '../../ui/fieldStyles';
 import { ndiStreamCaption, type NdiOutput } from './useNdiOutput';
 
 export const NDI_OFFLINE_TEXT = 'Offline (run: npm run ndi-bridge)';
@@ -34,7 +35,6 @@ export function NdiPanelSection({ ndi }: { ndi: NdiOutput }) {
   // with: nothing may read as if receivers could see the stream.
   const notSent = state.connected && !state.ndiAvailable;
   const dropped = state.droppedFrames > 0 ? ` (${state.droppedFrames} dropped)` : '';
-  const field = 'w-full rounded border border-red-900 bg-black px-2 py-1 text-xs text-red-300';
   return (
     <PanelSection title="NDI Output" icon="📺" badge={state.enabled ? (notSent ? 'not sent' : `${state.fps}fps`) : undefined}>
       <PanelButton onClick={ndi.toggleEnabled} active={state.enabled}>
@@ -63,14 +63,14 @@ export function NdiPanelSection({ ndi }: { ndi: NdiOutput }) {
       </div>
       {state.enabled && (
         <div className="space-y-2 text-xs text-red-300">
-          <label className="block">
+          <label className={labelClass}>
             Stream Name
-            <input className={field} value={state.name} placeholder="Tavrilume-SIVRA" onChange={(e) => ndi.updateConfig({ name: e.target.value })} />
+            <input className={fieldClass} value={state.name} placeholder="Tavrilume-SIVRA" onChange={(e) => ndi.updateConfig({ name: e.target.value })} />
           </label>
-          <label className="block">
+          <label className={labelClass}>
             Resolution
             <select
-              className={field}
+              className={fieldClass}
               value={`${state.width}x${state.height}`}
               onChange={(e) => {
                 const [width, height] = e.target.value.split('x').map(Number);
@@ -84,9 +84,9 @@ export function NdiPanelSection({ ndi }: { ndi: NdiOutput }) {
               ))}
             </select>
           </label>
-          <label className="block">
+          <label className={labelClass}>
             Frame Rate
-            <select className={field} value={state.frameRate} onChange={(e) => ndi.updateConfig({ frameRate: Number(e.target.value) })}>
+            <select className={fieldClass} value={state.frameRate} onChange={(e) => ndi.updateConfig({ frameRate: Number(e.target.value) })}>
               {FRAME_RATES.map((r) => (
                 <option key={r} value={r}>
                   {r} fps

@@ -7,7 +7,7 @@
 // capture never waits for the worker. A WebGL canvas is read back with one readPixels into one
 // of two buffers that travel to the worker and back; any other canvas goes as a bitmap.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { invoke, isNativeHost } from '../../shell/host';
+import { invoke, isNativeHost } from '../../host/host';
 import {
   adaptNdiRate,
   createNdiCaptureStats,

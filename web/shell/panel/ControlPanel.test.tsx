@@ -10,7 +10,7 @@ import type { VideoLibraryState } from '../../visuals/video/useVideoLibrary';
 import { ControlPanel } from './ControlPanel';
 import { silentPanelEnergy, type ControlPanelProps } from './panelProps';
 import { tempoReadout } from './panelReadouts';
-import { dismissAlert, waitingAlerts } from '../alerts';
+import { dismissAlert, waitingAlerts } from '../../ui/alerts';
 import { pressKey, typeSlowly, typeValue } from '../../testing/typing';
 
 afterEach(() => {

@@ -4,7 +4,7 @@ import type { MidiControl } from '../../control/useMidiControl';
 import type { ThemeDefinition } from '../../visuals/themes';
 import type { VisualizerParams } from '../../visuals/visualizerParams';
 import type { VideoLibraryState } from '../../visuals/video/useVideoLibrary';
-import { showAlert } from '../alerts';
+import { showAlert } from '../../ui/alerts';
 import type { CameraInfo } from '../useCameraList';
 
 export type SetParam = <K extends keyof VisualizerParams>(key: K, value: VisualizerParams[K]) => void;
@@ -84,6 +84,3 @@ export function alwaysLearn(learn: LearnTarget, parameter: string, tell: (text: 
   return () => (learn.enabled ? learn.start(parameter) : tell(MIDI_FIRST_ALERT));
 }
 
-export const fieldClass =
-  'w-full rounded border border-red-700 bg-red-950/60 px-2 py-1 text-xs text-red-300 placeholder-red-800';
-export const labelClass = 'block text-[10px] font-bold uppercase tracking-widest text-red-400';

@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { NativeClickAnalyser, NativeKickAnalyser, NativeLevelsAnalyser } from '../../audio/nativeAnalysers';
 import { initialAudioState, type AudioLevelsPayload, type AudioState } from '../../audio/types';
-import { isNativeHost, listen } from '../../shell/host';
+import { isNativeHost, listen } from '../../host/host';
 
 // A fixed-seed generator keeps the synthetic spectra the same from run to run.
 function seeded(seed: number) {

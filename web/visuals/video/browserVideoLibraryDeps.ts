@@ -1,4 +1,4 @@
-import { assetUrl, isNativeHost, resolveResource } from '../../shell/host';
+import { assetUrl, isNativeHost, resolveResource } from '../../host/host';
 import { getDatabase } from '../../library/getDatabase';
 import type { VideoRecord } from '../../library/records';
 import type { VideoLibraryDeps } from './loadVideoLibrary';

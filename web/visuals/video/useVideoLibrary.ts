@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { VideoRecord } from '../../library/records';
-import { isNativeHost } from '../../shell/host';
+import { isNativeHost } from '../../host/host';
 import { browserVideoLibraryDeps } from './browserVideoLibraryDeps';
 import { BROWSER_VIDEO_ROOT, loadVideoLibrary, type VideoLibraryDeps } from './loadVideoLibrary';
 import { filterVideosByFolder } from './videoLibraryOrder';

@@ -1,7 +1,8 @@
-import { LearnButton } from '../LearnButton';
-import { PanelButton } from '../PanelButton';
-import { PanelSection } from '../PanelSection';
-import { labelClass, type ControlPanelProps, type LearnTarget } from '../panelProps';
+import { LearnButton } from '../../../ui/LearnButton';
+import { PanelButton } from '../../../ui/PanelButton';
+import { PanelSection } from '../../../ui/PanelSection';
+import { labelClass } from '../../../ui/fieldStyles';
+import { type ControlPanelProps, type LearnTarget } from '../panelProps';
 
 const MIDI_ACTIONS = [
   ['Fullscreen', '⛶', 'fullscreen'],

@@ -1,10 +1,11 @@
-import { FileUploadField } from '../FileUploadField';
-import { PanelSection } from '../PanelSection';
-import { ParamSlider } from '../ParamSlider';
-import { ParamToggle } from '../ParamToggle';
-import { labelClass, learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
-import { NumberField } from '../NumberField';
-import { CommitField } from '../CommitField';
+import { FileUploadField } from '../../../ui/FileUploadField';
+import { PanelSection } from '../../../ui/PanelSection';
+import { ParamSlider } from '../../../ui/ParamSlider';
+import { ParamToggle } from '../../../ui/ParamToggle';
+import { labelClass } from '../../../ui/fieldStyles';
+import { learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
+import { NumberField } from '../../../ui/NumberField';
+import { CommitField } from '../../../ui/CommitField';
 
 const POSITION = [
   ['X', 'modelXPosition'],

@@ -1,8 +1,9 @@
 import { useRef } from 'react';
-import { LearnButton } from '../LearnButton';
-import { PanelSection } from '../PanelSection';
-import { ParamSlider } from '../ParamSlider';
-import { fieldClass, labelClass, learnProps, type ControlPanelProps, type LearnTarget, type PanelEnergy } from '../panelProps';
+import { LearnButton } from '../../../ui/LearnButton';
+import { PanelSection } from '../../../ui/PanelSection';
+import { ParamSlider } from '../../../ui/ParamSlider';
+import { fieldClass, labelClass } from '../../../ui/fieldStyles';
+import { learnProps, type ControlPanelProps, type LearnTarget, type PanelEnergy } from '../panelProps';
 import { beatLampStyle, sensitivityWord, tempoReadout } from '../panelReadouts';
 
 const METERS = [

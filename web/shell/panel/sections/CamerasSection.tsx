@@ -1,9 +1,10 @@
-import { LearnButton } from '../LearnButton';
-import { PanelButton } from '../PanelButton';
-import { PanelSection } from '../PanelSection';
-import { ParamSlider } from '../ParamSlider';
-import { ParamToggle } from '../ParamToggle';
-import { alwaysLearn, fieldClass, labelClass, learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
+import { LearnButton } from '../../../ui/LearnButton';
+import { PanelButton } from '../../../ui/PanelButton';
+import { PanelSection } from '../../../ui/PanelSection';
+import { ParamSlider } from '../../../ui/ParamSlider';
+import { ParamToggle } from '../../../ui/ParamToggle';
+import { fieldClass, labelClass } from '../../../ui/fieldStyles';
+import { alwaysLearn, learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
 
 export function CamerasSection({ props, learn }: { props: ControlPanelProps; learn: LearnTarget }) {
   const { params, setParam, cameras, toggleWebcam } = props;

@@ -1,6 +1,7 @@
 import type { PerformancePresetName } from '../../../visuals/visualizerParams';
-import { PanelSection } from '../PanelSection';
-import { fieldClass, labelClass, type ControlPanelProps } from '../panelProps';
+import { PanelSection } from '../../../ui/PanelSection';
+import { fieldClass, labelClass } from '../../../ui/fieldStyles';
+import { type ControlPanelProps } from '../panelProps';
 
 const PRESETS: readonly [PerformancePresetName, string, string][] = [
   ['performance', 'Performance', 'Lower resolution, no bloom - best for older hardware'],

@@ -1,5 +1,5 @@
-import { PanelButton } from '../PanelButton';
-import { PanelSection } from '../PanelSection';
+import { PanelButton } from '../../../ui/PanelButton';
+import { PanelSection } from '../../../ui/PanelSection';
 import type { ControlPanelProps } from '../panelProps';
 
 export function MidiSection({ props }: { props: ControlPanelProps }) {

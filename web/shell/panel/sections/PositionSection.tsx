@@ -1,5 +1,5 @@
-import { PanelSection } from '../PanelSection';
-import { ParamSlider } from '../ParamSlider';
+import { PanelSection } from '../../../ui/PanelSection';
+import { ParamSlider } from '../../../ui/ParamSlider';
 import { learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
 
 export function PositionSection({ props, learn }: { props: ControlPanelProps; learn: LearnTarget }) {

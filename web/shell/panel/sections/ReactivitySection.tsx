@@ -1,6 +1,6 @@
-import { PanelSection } from '../PanelSection';
-import { ParamSlider } from '../ParamSlider';
-import { ParamToggle } from '../ParamToggle';
+import { PanelSection } from '../../../ui/PanelSection';
+import { ParamSlider } from '../../../ui/ParamSlider';
+import { ParamToggle } from '../../../ui/ParamToggle';
 import { learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
 
 const SWITCHES = [

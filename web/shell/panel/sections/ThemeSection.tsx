@@ -1,7 +1,8 @@
-import { LearnButton } from '../LearnButton';
-import { PanelSection } from '../PanelSection';
-import { ParamSlider } from '../ParamSlider';
-import { fieldClass, learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
+import { LearnButton } from '../../../ui/LearnButton';
+import { PanelSection } from '../../../ui/PanelSection';
+import { ParamSlider } from '../../../ui/ParamSlider';
+import { fieldClass } from '../../../ui/fieldStyles';
+import { learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
 
 const THEME_LEARN = [
   ['◄●', 'MIDI Learn - Previous Theme (button)', 'themeDown'],

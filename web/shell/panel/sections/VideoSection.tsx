@@ -1,10 +1,11 @@
 import type { VideoRecord } from '../../../library/records';
 import { canonicalVideoAddress, libraryVideoAddress } from '../../../visuals/video/libraryAddress';
-import { LearnButton } from '../LearnButton';
-import { PanelSection } from '../PanelSection';
-import { ParamSlider } from '../ParamSlider';
-import { ParamToggle } from '../ParamToggle';
-import { alwaysLearn, fieldClass, learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
+import { LearnButton } from '../../../ui/LearnButton';
+import { PanelSection } from '../../../ui/PanelSection';
+import { ParamSlider } from '../../../ui/ParamSlider';
+import { ParamToggle } from '../../../ui/ParamToggle';
+import { fieldClass } from '../../../ui/fieldStyles';
+import { alwaysLearn, learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
 
 const TRANSPORT_LEARN = [
   ['◄●', 'videoPrev'],

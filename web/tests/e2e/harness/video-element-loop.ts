@@ -8,7 +8,7 @@
 // after "ended", or from the very end, is its loop), so a busy machine's late timers cannot misread it; the engine's
 // own loop fires no "ended" and is judged from its position, sampled every 100 ms.
 import { createVideoElement } from '../../../visuals/scene/sharedVideoSource';
-import { assetUrl, isNativeHost, resolveResource } from '../../../shell/host';
+import { assetUrl, isNativeHost, resolveResource } from '../../../host/host';
 import { VIDEO_LIBRARY_RESOURCE_PATH } from '../../../visuals/video/loadVideoLibrary';
 
 interface LoopReport {

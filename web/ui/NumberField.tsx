@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { fieldClass } from './panelProps';
+import { fieldClass } from './fieldStyles';
 
 export interface NumberFieldProps {
   value: number;

@@ -1,5 +1,5 @@
 import { useRef, useState, type InputHTMLAttributes } from 'react';
-import { fieldClass } from './panelProps';
+import { fieldClass } from './fieldStyles';
 
 export interface CommitFieldProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'defaultValue' | 'onChange'> {
   /** The committed text; shown whenever the field is not being edited. */

@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { render } from '../../testing/renderHook';
-import { pressKey, typeValue } from '../../testing/typing';
+import { render } from '../testing/renderHook';
+import { pressKey, typeValue } from '../testing/typing';
 import { CommitField } from './CommitField';
 
 afterEach(() => {
