@@ -1,21 +1,15 @@
 import type { ThreeElement } from '@react-three/fiber';
-import { blankHistoryTexture } from './blankTextures';
 import { edgeStepGlsl } from './chunks/edgeStep';
-import { defineMaterial } from './defineMaterial';
-import { historyGlsl } from './historyGlsl';
+import { historyFragmentGlsl, historyVertexGlsl } from './chunks/history';
+import { defineHistoryMaterial } from './defineHistoryMaterial';
 
 // The spectrum history as a landscape lying in front of the camera: frequency across, age
 // going away, each vertex raised by the smoothed amplitude, coloured by height with glowing
 // slopes.
 
 const vertexShader = /* glsl */ `
-uniform float uFrequencyScale;
-${historyGlsl}
+${historyVertexGlsl}
 ${edgeStepGlsl}
-varying float vHeight;
-varying float vAmp;
-varying float vFreq;
-varying float vAge;
 varying float vBassHit;
 
 void main() {
@@ -32,26 +26,14 @@ void main() {
   E = pow(max(E, 0.0), 1.1);
   E *= 1.0 - 0.4 * tau;
   E = max(E, 0.0);
-  vHeight = E;
-  vAmp = a;
-  vFreq = f;
-  vAge = tau;
   vBassHit = b;
-  gl_Position = projectionMatrix * modelViewMatrix * vec4(position + vec3(0.0, 0.0, E), 1.0);
+  placeOnHistory(E, a, f, tau);
 }
 `;
 
 const fragmentShader = /* glsl */ `
-uniform float uTime;
-uniform float uOpacity;
-uniform vec3 uColorPrimary;
-uniform vec3 uColorSecondary;
-uniform vec3 uColorAccent;
+${historyFragmentGlsl}
 ${edgeStepGlsl}
-varying float vHeight;
-varying float vAmp;
-varying float vFreq;
-varying float vAge;
 varying float vBassHit;
 
 void main() {
@@ -67,28 +49,13 @@ void main() {
   c += 0.15 * uColorPrimary;
   c += 0.6 * uColorAccent * 20.0 * fwidth(vHeight);
   c *= 1.0 + 0.5 * vBassHit;
-  float alpha = uOpacity * (1.0 - 0.4 * vAge) * (0.6 + 0.5 * F);
-  alpha = clamp(max(alpha, 0.3 * uOpacity), 0.0, 1.0);
-  gl_FragColor = vec4(c, alpha);
+  float alpha = max(historyAlpha(0.4, 0.6 + 0.5 * F), 0.3 * uOpacity);
+  gl_FragColor = vec4(c, clamp(alpha, 0.0, 1.0));
   #include <colorspace_fragment>
 }
 `;
 
-export const FloorCymaticMaterial = defineMaterial(
-  'FloorCymaticMaterial',
-  {
-    uTime: 0,
-    uHistoryTexture: blankHistoryTexture,
-    uFrequencyScale: 2,
-    uOpacity: 1,
-    uColorPrimary: '#ff0000',
-    uColorSecondary: '#00ff00',
-    uColorAccent: '#ffffff',
-    uAudioData: 0,
-  },
-  vertexShader,
-  fragmentShader,
-);
+export const FloorCymaticMaterial = defineHistoryMaterial('FloorCymaticMaterial', vertexShader, fragmentShader);
 
 declare module '@react-three/fiber' {
   interface ThreeElements {

@@ -1,21 +1,15 @@
 import type { ThreeElement } from '@react-three/fiber';
-import { blankHistoryTexture } from './blankTextures';
 import { edgeStepGlsl } from './chunks/edgeStep';
-import { defineMaterial } from './defineMaterial';
-import { historyGlsl } from './historyGlsl';
+import { historyFragmentGlsl, historyVertexGlsl } from './chunks/history';
+import { defineHistoryMaterial } from './defineHistoryMaterial';
 
 // The spectrum history standing up as a wall: frequency rising up the wall, age running to
 // the right, each vertex pushed toward the camera by the amplitude, with a four-stage heat
 // ramp, flowing bands, edge glow, peak lightning and pulse waves.
 
 const vertexShader = /* glsl */ `
-uniform float uFrequencyScale;
-${historyGlsl}
+${historyVertexGlsl}
 ${edgeStepGlsl}
-varying float vHeight;
-varying float vAmp;
-varying float vFreq;
-varying float vAge;
 
 void main() {
   float f = uv.y;
@@ -25,25 +19,13 @@ void main() {
   E *= 1.0 + 0.1 * (1.0 - edgeStep(0.0, 0.3, f));
   E = pow(max(E, 0.0), 1.02);
   E *= 1.0 - 0.6 * tau;
-  vHeight = E;
-  vAmp = a;
-  vFreq = f;
-  vAge = tau;
-  gl_Position = projectionMatrix * modelViewMatrix * vec4(position + vec3(0.0, 0.0, E), 1.0);
+  placeOnHistory(E, a, f, tau);
 }
 `;
 
 const fragmentShader = /* glsl */ `
-uniform float uTime;
-uniform float uOpacity;
-uniform vec3 uColorPrimary;
-uniform vec3 uColorSecondary;
-uniform vec3 uColorAccent;
+${historyFragmentGlsl}
 ${edgeStepGlsl}
-varying float vHeight;
-varying float vAmp;
-varying float vFreq;
-varying float vAge;
 
 void main() {
   float t = uTime;
@@ -73,27 +55,13 @@ void main() {
   c += 0.3 * I * uColorPrimary * wave * wave * (1.0 - edgeStep(0.0, 0.5, tau));
   c = mix(c, 1.5 * c * mix(uColorPrimary, uColorSecondary, f), 0.2);
   c += 0.15 * uColorPrimary;
-  float alpha = clamp(uOpacity * (1.0 - 0.5 * tau) * (0.4 + 0.6 * I * I) + 0.3 * p + 0.2 * g, 0.0, 1.0);
-  gl_FragColor = vec4(c, alpha);
+  float alpha = historyAlpha(0.5, 0.4 + 0.6 * I * I) + 0.3 * p + 0.2 * g;
+  gl_FragColor = vec4(c, clamp(alpha, 0.0, 1.0));
   #include <colorspace_fragment>
 }
 `;
 
-export const WallCymaticMaterial = defineMaterial(
-  'WallCymaticMaterial',
-  {
-    uTime: 0,
-    uHistoryTexture: blankHistoryTexture,
-    uFrequencyScale: 2,
-    uOpacity: 1,
-    uColorPrimary: '#ff0000',
-    uColorSecondary: '#00ff00',
-    uColorAccent: '#ffffff',
-    uAudioData: 0,
-  },
-  vertexShader,
-  fragmentShader,
-);
+export const WallCymaticMaterial = defineHistoryMaterial('WallCymaticMaterial', vertexShader, fragmentShader);
 
 declare module '@react-three/fiber' {
   interface ThreeElements {
