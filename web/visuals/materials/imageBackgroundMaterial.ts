@@ -3,19 +3,12 @@ import { blankVideoTexture } from './blankTextures';
 import { colourGlsl } from './chunks/colour';
 import { edgeStepGlsl } from './chunks/edgeStep';
 import { simplexNoiseGlsl } from './chunks/simplexNoise';
+import { uvVertexShader } from './chunks/uvVertex';
 import { defineMaterial } from './defineMaterial';
 
 // A still picture bent by the music: ripples, noise warp, jitter, block glitch, breathing
 // zoom, colour split, contrast and saturation, bloom, vignette, scan lines, grain and an
 // edge tint. uDistortionStrength scales every displacement.
-
-const vertexShader = /* glsl */ `
-varying vec2 vUv;
-void main() {
-  vUv = uv;
-  gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
-}
-`;
 
 const fragmentShader = /* glsl */ `
 uniform sampler2D uTexture;
@@ -85,7 +78,7 @@ export const ImageBackgroundMaterial = defineMaterial(
     uHigh: 0,
     uDistortionStrength: 1,
   },
-  vertexShader,
+  uvVertexShader,
   fragmentShader,
 );
 

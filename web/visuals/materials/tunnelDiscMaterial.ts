@@ -1,9 +1,7 @@
 import type { ThreeElement } from '@react-three/fiber';
-import { blankVideoTexture } from './blankTextures';
 import { edgeStepGlsl } from './chunks/edgeStep';
-import { VIDEO_SAMPLE_GLSL } from '../scene/videoSampleChunk';
 import { defineMaterial } from './defineMaterial';
-import { videoPlaneDefaults, videoSamplerGlsl } from './videoSamplerUniforms';
+import { videoWithWebcamDefaults, videoWithWebcamGlsl } from './videoWithWebcam';
 
 // The video disc beyond the tunnel's far end: bulged toward the viewer, wobbling with the
 // energy, the picture seen through a concave fisheye that deepens with the energy, the
@@ -29,17 +27,13 @@ void main() {
 `;
 
 const fragmentShader = /* glsl */ `
-uniform sampler2D uWebcamTexture;
-uniform float uOpacity;
-uniform float uWebcamOpacity;
-uniform float uHasWebcam;
 uniform float uEnergy;
 uniform vec3 uGlowColor;
 uniform float uVideoAspect;
 varying vec2 vUv;
 varying vec3 vNormal;
 ${edgeStepGlsl}
-${videoSamplerGlsl('uVideoTexture', VIDEO_SAMPLE_GLSL)}
+${videoWithWebcamGlsl}
 
 void main() {
   vec2 c = vUv - 0.5;
@@ -52,12 +46,9 @@ void main() {
   s += 0.5;
   // No clamping at the picture's edge: outside it the disc is see-through.
   if (s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0) discard;
-  vec3 colour = sampleVideo(s).rgb * uOpacity;
-  float alpha = uOpacity;
-  if (uHasWebcam > 0.5 && uWebcamOpacity > 0.01) {
-    colour = mix(colour, texture2D(uWebcamTexture, s).rgb, uWebcamOpacity);
-    alpha = max(alpha, uWebcamOpacity);
-  }
+  vec4 picture = videoWithWebcam(s);
+  vec3 colour = picture.rgb;
+  float alpha = picture.a;
   colour = colour * (1.0 - 0.15 * 2.0 * r) + uGlowColor * 0.3 * smoothstep(0.7, 1.0, 2.0 * r);
   gl_FragColor = vec4(colour, alpha * edgeStep(0.5, 0.45, r));
   #include <colorspace_fragment>
@@ -67,12 +58,7 @@ void main() {
 export const TunnelDiscMaterial = defineMaterial(
   'TunnelDiscMaterial',
   {
-    uVideoTexture: blankVideoTexture,
-    ...videoPlaneDefaults,
-    uWebcamTexture: blankVideoTexture,
-    uOpacity: 1,
-    uWebcamOpacity: 0,
-    uHasWebcam: 0,
+    ...videoWithWebcamDefaults,
     uTime: 0,
     uEnergy: 0,
     uGlowColor: '#bc00ff',

@@ -3,6 +3,7 @@ import { blankVideoTexture } from './blankTextures';
 import { colourGlsl } from './chunks/colour';
 import { edgeStepGlsl } from './chunks/edgeStep';
 import { randGlsl } from './chunks/rand';
+import { uvVertexShader } from './chunks/uvVertex';
 import { VIDEO_SAMPLE_GLSL } from '../scene/videoSampleChunk';
 import { defineMaterial } from './defineMaterial';
 import { videoPlaneDefaults, videoSamplerGlsl } from './videoSamplerUniforms';
@@ -10,14 +11,6 @@ import { videoPlaneDefaults, videoSamplerGlsl } from './videoSamplerUniforms';
 // A video or webcam picture on a plane with a soft rounded frame, and an optional
 // holographic grade: tint, colour split, foil, scan lines, flicker, rim, beams, tear
 // glitch, outline, grain, bloom and vignette, all scaled by the grade's intensity.
-
-const vertexShader = /* glsl */ `
-varying vec2 vUv;
-void main() {
-  vUv = uv;
-  gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
-}
-`;
 
 const fragmentShader = /* glsl */ `
 uniform float opacity;
@@ -136,7 +129,7 @@ export const VideoOverlayMaterial = defineMaterial(
     uHolographic: 0,
     uHolographicIntensity: 0.5,
   },
-  vertexShader,
+  uvVertexShader,
   fragmentShader,
 );
 

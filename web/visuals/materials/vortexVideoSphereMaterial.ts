@@ -1,9 +1,7 @@
 import type { ThreeElement } from '@react-three/fiber';
-import { blankVideoTexture } from './blankTextures';
 import { edgeStepGlsl } from './chunks/edgeStep';
-import { VIDEO_SAMPLE_GLSL } from '../scene/videoSampleChunk';
 import { defineMaterial } from './defineMaterial';
-import { videoPlaneDefaults, videoSamplerGlsl } from './videoSamplerUniforms';
+import { videoWithWebcamDefaults, videoWithWebcamGlsl } from './videoWithWebcam';
 
 // A video sphere of the vortex: only the half facing the camera is drawn, the picture mapped
 // by the view-space normal so it stays upright and centred however the sphere turns, with a
@@ -19,27 +17,20 @@ void main() {
 `;
 
 const fragmentShader = /* glsl */ `
-uniform sampler2D uWebcamTexture;
-uniform float uOpacity;
-uniform float uWebcamOpacity;
-uniform float uHasWebcam;
 uniform vec3 uGlowColor;
 uniform float uBass;
 varying vec3 vNormal;
 ${edgeStepGlsl}
-${videoSamplerGlsl('uVideoTexture', VIDEO_SAMPLE_GLSL)}
+${videoWithWebcamGlsl}
 
 void main() {
   if (uOpacity < 0.01 && uWebcamOpacity < 0.01) discard;
   float facing = vNormal.z;
   if (facing < 0.0) discard;
   vec2 uv = 0.5 * vNormal.xy + 0.5;
-  vec3 colour = sampleVideo(uv).rgb * uOpacity;
-  float alpha = uOpacity;
-  if (uHasWebcam > 0.5 && uWebcamOpacity > 0.01) {
-    colour = mix(colour, texture2D(uWebcamTexture, uv).rgb, uWebcamOpacity);
-    alpha = max(alpha, uWebcamOpacity);
-  }
+  vec4 picture = videoWithWebcam(uv);
+  vec3 colour = picture.rgb;
+  float alpha = picture.a;
   float edge = 1.0 - facing;
   float ring = smoothstep(0.6, 0.8, edge) * edgeStep(1.0, 0.85, edge);
   colour += uGlowColor * ring * (0.5 + 2.0 * uBass) * alpha;
@@ -51,12 +42,7 @@ void main() {
 export const VortexVideoSphereMaterial = defineMaterial(
   'VortexVideoSphereMaterial',
   {
-    uVideoTexture: blankVideoTexture,
-    ...videoPlaneDefaults,
-    uWebcamTexture: blankVideoTexture,
-    uOpacity: 1,
-    uWebcamOpacity: 0,
-    uHasWebcam: 0,
+    ...videoWithWebcamDefaults,
     uGlowColor: '#bc00ff',
     uBass: 0,
     uTime: 0,

@@ -1,24 +1,13 @@
-import { Color, DoubleSide, ShaderMaterial } from 'three';
+import { Color, type ShaderMaterial } from 'three';
 import { randGlsl } from '../../materials/chunks/rand';
 import { edgeStepGlsl } from '../../materials/chunks/edgeStep';
+import { createBandUniforms, createLedWallSurface, ledWallBandsGlsl, type LedWallBandUniforms } from './ledWallSurface';
 
 // The LED wall itself: a 48 × 27 grid of square pixels lit by the bass, mid and high bands,
 // turning to hot colours, expanding squares and finally a full strobe as sensitivity rises.
 
-const vertexShader = /* glsl */ `
-varying vec2 vUv;
-void main() {
-  vUv = uv;
-  gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
-}
-`;
-
 const fragmentShader = /* glsl */ `
-uniform float uTime;
-uniform float uBass;
-uniform float uMid;
-uniform float uHigh;
-uniform float uEnergy;
+${ledWallBandsGlsl}
 uniform vec3 uColor1;
 uniform vec3 uColor2;
 uniform vec3 uColor3;
@@ -83,12 +72,7 @@ void main() {
 }
 `;
 
-export interface LedWallBackdropUniforms {
-  uTime: { value: number };
-  uBass: { value: number };
-  uMid: { value: number };
-  uHigh: { value: number };
-  uEnergy: { value: number };
+export interface LedWallBackdropUniforms extends LedWallBandUniforms {
   uColor1: { value: Color };
   uColor2: { value: Color };
   uColor3: { value: Color };
@@ -104,11 +88,7 @@ export const BAND_COLOUR_FALLBACKS = ['#ff0066', '#00ffff', '#ffff00'] as const;
 
 export function createLedWallBackdropMaterial(): LedWallBackdropMaterial {
   const uniforms: LedWallBackdropUniforms = {
-    uTime: { value: 0 },
-    uBass: { value: 0 },
-    uMid: { value: 0 },
-    uHigh: { value: 0 },
-    uEnergy: { value: 0 },
+    ...createBandUniforms(),
     uColor1: { value: new Color(BAND_COLOUR_FALLBACKS[0]) },
     uColor2: { value: new Color(BAND_COLOUR_FALLBACKS[1]) },
     uColor3: { value: new Color(BAND_COLOUR_FALLBACKS[2]) },
@@ -117,14 +97,5 @@ export function createLedWallBackdropMaterial(): LedWallBackdropMaterial {
     uSensitivity: { value: 1 },
     uCymaticVisibility: { value: 1 },
   };
-  const material = new ShaderMaterial({
-    name: 'LedWallBackdropMaterial',
-    uniforms: uniforms as unknown as ShaderMaterial['uniforms'],
-    vertexShader,
-    fragmentShader,
-    side: DoubleSide,
-    transparent: true,
-    depthWrite: false,
-  });
-  return material as LedWallBackdropMaterial;
+  return createLedWallSurface('LedWallBackdropMaterial', uniforms, fragmentShader, false);
 }

@@ -1,31 +1,16 @@
-import { Color, DoubleSide, ShaderMaterial } from 'three';
+import { Color, type ShaderMaterial } from 'three';
 import { createVideoUniforms, VIDEO_SAMPLE_GLSL, type VideoUniforms } from '../../scene/videoSampler';
 import { colourGlsl } from '../../materials/chunks/colour';
 import { edgeStepGlsl } from '../../materials/chunks/edgeStep';
 import { randGlsl } from '../../materials/chunks/rand';
+import { createBandUniforms, createLedWallSurface, ledWallBandsGlsl, type LedWallBandUniforms } from './ledWallSurface';
 
 // The LED wall's video screen: the video with an optional holographic treatment and a soft,
 // round-cornered edge.
 
-const vertexShader = /* glsl */ `
-varying vec2 vUv;
-varying vec3 vNormal;
-varying vec3 vPosition;
-void main() {
-  vUv = uv;
-  vNormal = normal;
-  vPosition = position;
-  gl_Position = projectionMatrix * modelViewMatrix * vec4(position, 1.0);
-}
-`;
-
 const fragmentShader = /* glsl */ `
 ${VIDEO_SAMPLE_GLSL}
-uniform float uTime;
-uniform float uEnergy;
-uniform float uBass;
-uniform float uMid;
-uniform float uHigh;
+${ledWallBandsGlsl}
 uniform float uOpacity;
 uniform float uVideoAspect;
 uniform vec3 uGlowColor;
@@ -111,12 +96,7 @@ void main() {
 }
 `;
 
-export interface LedWallVideoUniforms extends VideoUniforms {
-  uTime: { value: number };
-  uEnergy: { value: number };
-  uBass: { value: number };
-  uMid: { value: number };
-  uHigh: { value: number };
+export interface LedWallVideoUniforms extends VideoUniforms, LedWallBandUniforms {
   uOpacity: { value: number };
   uVideoAspect: { value: number };
   uGlowColor: { value: Color };
@@ -131,11 +111,7 @@ export type LedWallVideoMaterial = ShaderMaterial & { uniforms: LedWallVideoUnif
 export function createLedWallVideoMaterial(accent: string): LedWallVideoMaterial {
   const uniforms: LedWallVideoUniforms = {
     ...createVideoUniforms(),
-    uTime: { value: 0 },
-    uEnergy: { value: 0 },
-    uBass: { value: 0 },
-    uMid: { value: 0 },
-    uHigh: { value: 0 },
+    ...createBandUniforms(),
     uOpacity: { value: 1 },
     uVideoAspect: { value: 16 / 9 },
     uGlowColor: { value: new Color(accent) },
@@ -144,14 +120,5 @@ export function createLedWallVideoMaterial(accent: string): LedWallVideoMaterial
     uHolographicIntensity: { value: 0.5 },
     uRotation: { value: 0 },
   };
-  const material = new ShaderMaterial({
-    name: 'LedWallVideoMaterial',
-    uniforms: uniforms as unknown as ShaderMaterial['uniforms'],
-    vertexShader,
-    fragmentShader,
-    side: DoubleSide,
-    transparent: true,
-    depthWrite: true,
-  });
-  return material as LedWallVideoMaterial;
+  return createLedWallSurface('LedWallVideoMaterial', uniforms, fragmentShader, true);
 }
