@@ -39,17 +39,24 @@ def red_banner_share(image):
     return red / max(1, total)
 
 
-def white_share(image, y0=0.3, y1=0.7):
-    """Share of bright white pixels in the middle band (the announced title is white)."""
+def white_share(image, x0, x1, y0, y1):
+    """Share of bright white pixels in a box given in fractions of the screen."""
     width, height, px = image
     white = total = 0
-    for y in range(int(y0 * height), int(y1 * height), 4):
-        for x in range(int(0.25 * width), int(0.75 * width), 4):
+    for y in range(int(y0 * height), int(y1 * height), 2):
+        for x in range(int(x0 * width), int(x1 * width), 2):
             i = 3 * (y * width + x)
             total += 1
             if px[i] > 235 and px[i + 1] > 235 and px[i + 2] > 235:
                 white += 1
     return white / max(1, total)
+
+
+def announcement_white(image):
+    """How much of the places the announced title is drawn in is white: the middle, where it
+    shows for 3 s, and the lower right corner, where it then rests. A busy machine can take
+    longer than those 3 s between two looks, so either place counts."""
+    return max(white_share(image, 0.25, 0.75, 0.3, 0.7), white_share(image, 0.87, 0.99, 0.745, 0.795))
 
 
 def poll(work, name, measure, good):
@@ -92,7 +99,7 @@ def main():
         before, _ = poll(work, "before.png", bar_order, shows_clip_bars)
         if not shows_clip_bars(bar_order(before)):
             fail(f"the wall does not show the default clip to begin with: {bar_order(before)}")
-        print(f"before: bars {bar_order(before)}, banner {red_banner_share(before):.2f}, white {white_share(before):.3f}", flush=True)
+        print(f"before: bars {bar_order(before)}, banner {red_banner_share(before):.2f}, white {announcement_white(before):.3f}", flush=True)
 
         bridge({"type": "rekordboxBlocking", "payload": {"message": "rekordbox is using port 50001: close it to see the decks"}})
         # Software rendering on a busy machine can take a while to show a change.
@@ -107,9 +114,9 @@ def main():
             fail("the banner stayed after portClear")
 
         bridge({"type": "newMasterTrack", "payload": {"title": "Laser Grid", "artist": "Tavrilume", "bpm": 126, "duration": 240, "deck": 2}})
-        announced, white = poll(work, "announced.png", white_share, lambda v: v >= white_share(before) + 0.01)
-        print(f"announcement: white share in the middle {white:.3f} (before {white_share(before):.3f})", flush=True)
-        if white < white_share(before) + 0.01:
+        announced, white = poll(work, "announced.png", announcement_white, lambda v: v >= announcement_white(before) + 0.01)
+        print(f"announcement: white share where the title is drawn {white:.3f} (before {announcement_white(before):.3f})", flush=True)
+        if white < announcement_white(before) + 0.01:
             print(open(os.path.join(work, "simulator.log")).read(), flush=True)
             keep(shots, work, ["banner.png", "announced.png"])
             fail("no announcement drawn over the picture")

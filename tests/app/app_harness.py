@@ -17,10 +17,11 @@ def fail(message):
     sys.exit(1)
 
 
-def screenshot(path):
-    subprocess.run(["import", "-window", "root", path], check=True, timeout=30)
-    # Plain binary PPM: easy to read without an image library.
-    out = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+def grab_screen():
+    """The whole screen as (width, height, RGB bytes), read straight as binary PPM: no PNG is
+    written or read, which on a busy machine made each look take seconds."""
+    out = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True, capture_output=True,
+                         timeout=30).stdout
     fields, pos = [], 0
     while len(fields) < 4:
         while out[pos:pos + 1].isspace():
@@ -34,12 +35,26 @@ def screenshot(path):
     return width, height, out[pos + 1:]
 
 
+def save_screen(image, path):
+    """Writes a picture taken by `grab_screen` as a file (the format by the file's extension)."""
+    width, height, px = image
+    subprocess.run(["convert", "ppm:-", path], input=b"P6\n%d %d\n255\n" % (width, height) + px, check=True, timeout=60)
+
+
+def screenshot(path):
+    image = grab_screen()
+    save_screen(image, path)
+    return image
+
+
 def poll_screen(path, good, seconds=60):
-    """Screenshots until `good(image)` or the time is up; the last picture."""
+    """Looks at the screen until `good(image)` or the time is up; the last picture, also kept as
+    `path`. Only the last one is written: the looks in between stay quick."""
     end = time.time() + seconds
     while True:
-        image = screenshot(path)
+        image = grab_screen()
         if good(image) or time.time() > end:
+            save_screen(image, path)
             return image
         time.sleep(0.3)
 
