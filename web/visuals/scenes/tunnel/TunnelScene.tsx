@@ -1,17 +1,16 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { useFrame } from '@react-three/fiber';
 import { BackSide, FrontSide, MeshBasicMaterial, type Mesh, type Texture } from 'three';
-import { useKick, useNrgSnapshot } from '../../../audio/audioEngineHooks';
+import { useKick } from '../../../audio/audioEngineHooks';
 import type { AudioState } from '../../../audio/types';
 import type { VisualizerParams } from '../../visualizerParams';
 import { TunnelDiscMaterial } from '../../materials/tunnelDiscMaterial';
 import { TunnelTubeMaterial } from '../../materials/tunnelTubeMaterial';
 import { videoUniformsOf } from '../../materials/videoSamplerUniforms';
 import type { SharedVideoSource } from '../../scene/sharedVideoSource';
-import { useAutoPause } from '../../scene/useAutoPause';
-import { useVisualsMasterDeck } from '../../../control/decks/deckHooks';
-import { useVideoSampler } from '../../scene/useVideoSampler';
+import { useVideoSceneInputs, VIDEO_SCENE_ACCENT_FALLBACK as ACCENT_FALLBACK } from '../../scene/useVideoSceneInputs';
 import { bindVideoUniforms } from '../../scene/videoSampler';
+import { bindWebcamBlend } from '../../scene/webcamBlend';
 import { createTunnelGeometry } from './tunnelGeometry';
 import { createTunnelFrame, createTunnelState, type TunnelInput } from './tunnelStep';
 import { stepTunnel } from './tunnelStep';
@@ -25,23 +24,12 @@ export interface TunnelSceneProps {
   audioState?: AudioState | null;
 }
 
-const ACCENT_FALLBACK = '#bc00ff';
-
 /** A long turning tube of racing red digits, with the video on a disc beyond its far end. */
 export function TunnelScene({ params, sharedVideo, sphereWebcamTexture = null, beatMode = 'adaptive' }: TunnelSceneProps) {
-  const paramsRef = useRef(params);
-  paramsRef.current = params;
+  const { paramsRef, webcamRef, masterRef, nrg, autoPause, sampler } = useVideoSceneInputs(params, sharedVideo, sphereWebcamTexture);
   const beatModeRef = useRef(beatMode);
   beatModeRef.current = beatMode;
-  const webcamRef = useRef(sphereWebcamTexture);
-  webcamRef.current = sphereWebcamTexture;
-  const master = useVisualsMasterDeck();
-  const masterRef = useRef(master);
-  masterRef.current = master;
-  const nrg = useNrgSnapshot();
   const kick = useKick();
-  const autoPause = useAutoPause(params.videoVisibility ?? 1);
-  const sampler = useVideoSampler(sharedVideo);
 
   const geometry = useMemo(() => createTunnelGeometry(), []);
   const tubeMaterial = useMemo(() => {
@@ -154,14 +142,7 @@ export function TunnelScene({ params, sharedVideo, sphereWebcamTexture = null, b
     d.uBulge = 1;
     d.uKickPulse = s.kickPulse;
     bindVideoUniforms(discVideo, sampler.current);
-    const webcam = webcamRef.current;
-    if (webcam) {
-      d.uWebcamTexture = webcam;
-      d.uHasWebcam = 1;
-      d.uWebcamOpacity = p.webcamEnabled ? p.webcamVisibility : 0;
-    } else {
-      d.uHasWebcam = 0;
-    }
+    bindWebcamBlend(d, webcamRef.current, p);
 
     const sc = f.scale;
     if (plate.current) {

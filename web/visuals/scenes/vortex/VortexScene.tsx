@@ -1,14 +1,12 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { DoubleSide, SphereGeometry, type Group, type Mesh, type Texture } from 'three';
-import { useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import type { VisualizerParams } from '../../visualizerParams';
 import { VortexVideoSphereMaterial } from '../../materials/vortexVideoSphereMaterial';
 import { videoUniformsOf } from '../../materials/videoSamplerUniforms';
 import type { SharedVideoSource } from '../../scene/sharedVideoSource';
-import { useAutoPause } from '../../scene/useAutoPause';
-import { useVisualsMasterDeck } from '../../../control/decks/deckHooks';
-import { useVideoSampler } from '../../scene/useVideoSampler';
+import { useVideoSceneInputs, VIDEO_SCENE_ACCENT_FALLBACK as ACCENT_FALLBACK } from '../../scene/useVideoSceneInputs';
 import { bindVideoUniforms } from '../../scene/videoSampler';
+import { bindWebcamBlend } from '../../scene/webcamBlend';
 import { createVortexState, stepVortex, vortexWidth, type VortexFrame, type VortexInput } from './vortexStep';
 import { useSceneFrame } from '../../scene/useSceneFrame';
 import { Precompiled } from '../../scene/Precompiled';
@@ -18,8 +16,6 @@ export interface VortexSceneProps {
   sharedVideo: SharedVideoSource | null;
   sphereWebcamTexture?: Texture | null;
 }
-
-const ACCENT_FALLBACK = '#bc00ff';
 
 function createSphereMaterial(opacity: number) {
   const m = new VortexVideoSphereMaterial();
@@ -32,16 +28,7 @@ function createSphereMaterial(opacity: number) {
 
 /** Two video spheres down the vortex, a large far one and a small near one, swinging on the bar. */
 export function VortexScene({ params, sharedVideo, sphereWebcamTexture = null }: VortexSceneProps) {
-  const paramsRef = useRef(params);
-  paramsRef.current = params;
-  const webcamRef = useRef(sphereWebcamTexture);
-  webcamRef.current = sphereWebcamTexture;
-  const master = useVisualsMasterDeck();
-  const masterRef = useRef(master);
-  masterRef.current = master;
-  const nrg = useNrgSnapshot();
-  const autoPause = useAutoPause(params.videoVisibility ?? 1);
-  const sampler = useVideoSampler(sharedVideo);
+  const { paramsRef, webcamRef, masterRef, nrg, autoPause, sampler } = useVideoSceneInputs(params, sharedVideo, sphereWebcamTexture);
 
   const w = vortexWidth(params.cymaticWidth);
   const built = useMemo(
@@ -121,13 +108,7 @@ export function VortexScene({ params, sharedVideo, sphereWebcamTexture = null }:
       m.uTime = clock.elapsedTime;
       m.uBass = levels.bass;
       bindVideoUniforms(video, s);
-      if (webcam) {
-        m.uWebcamTexture = webcam;
-        m.uHasWebcam = 1;
-        m.uWebcamOpacity = p.webcamEnabled ? p.webcamVisibility : 0;
-      } else {
-        m.uHasWebcam = 0;
-      }
+      bindWebcamBlend(m, webcam, p);
     }
     if (group.current) {
       group.current.scale.setScalar(o.groupScale);
