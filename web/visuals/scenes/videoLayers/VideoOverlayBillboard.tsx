@@ -1,8 +1,7 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { Billboard } from '@react-three/drei';
-import { DoubleSide, NormalBlending, PlaneGeometry, type Group, type Mesh, type PerspectiveCamera } from 'three';
+import type { Group, Mesh, PerspectiveCamera } from 'three';
 import { useNrgSnapshot } from '../../../audio/audioEngineHooks';
-import { VideoOverlayMaterial } from '../../materials/videoOverlayMaterial';
 import { videoUniformsOf } from '../../materials/videoSamplerUniforms';
 import type { SharedVideoSource } from '../../scene/sharedVideoSource';
 import { advanceSpring } from '../../scene/spring';
@@ -11,6 +10,7 @@ import { useVideoSampler } from '../../scene/useVideoSampler';
 import { bindVideoUniforms } from '../../scene/videoSampler';
 import type { VisualizerParams } from '../../visualizerParams';
 import { createBillboardPlacement, placeBillboard } from './billboardPlacement';
+import { useVideoLayerMount } from './useVideoLayerMount';
 import { useSceneFrame } from '../../scene/useSceneFrame';
 import { Precompiled } from '../../scene/Precompiled';
 
@@ -28,24 +28,8 @@ export function VideoOverlayBillboard({ params, sharedVideo }: VideoOverlayBillb
   const group = useRef<Group>(null);
   const plane = useRef<Mesh>(null);
 
-  const geometry = useMemo(() => new PlaneGeometry(1, 1), []);
-  const material = useMemo(() => {
-    const m = new VideoOverlayMaterial();
-    m.transparent = true;
-    m.depthWrite = false;
-    m.depthTest = false;
-    m.blending = NormalBlending;
-    m.side = DoubleSide;
-    return m;
-  }, []);
+  const { geometry, material } = useVideoLayerMount();
   const videoUniforms = useMemo(() => videoUniformsOf(material, 'map'), [material]);
-  useEffect(
-    () => () => {
-      geometry.dispose();
-      material.dispose();
-    },
-    [geometry, material],
-  );
 
   const state = useRef({ ...createBillboardPlacement(params), visibility: { value: params.videoVisibility, velocity: 0 } });
 

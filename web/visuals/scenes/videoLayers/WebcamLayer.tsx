@@ -1,21 +1,13 @@
-import { useCallback, useEffect, useMemo, useRef } from 'react';
-import {
-  DoubleSide,
-  NormalBlending,
-  PlaneGeometry,
-  type Group,
-  type Mesh,
-  type PerspectiveCamera,
-  type Texture,
-} from 'three';
+import { useCallback, useRef } from 'react';
+import type { Group, Mesh, PerspectiveCamera, Texture } from 'three';
 import { useNrgSnapshot } from '../../../audio/audioEngineHooks';
 import { blankVideoTexture } from '../../materials/blankTextures';
-import { VideoOverlayMaterial } from '../../materials/videoOverlayMaterial';
 import { lerp } from '../../scene/spring';
 import type { VisualizerParams } from '../../visualizerParams';
 import { useWebcamTexture } from './useWebcamTexture';
 import { stepPresence, type Presence } from './layerPlacement';
 import { createWebcamPlacement, placeWebcam } from './webcamPlacement';
+import { useVideoLayerMount } from './useVideoLayerMount';
 import { useSceneFrame } from '../../scene/useSceneFrame';
 import { Precompiled } from '../../scene/Precompiled';
 
@@ -42,24 +34,7 @@ export function WebcamLayer({ params, onWebcamTextureReady }: WebcamLayerProps) 
   const inner = useRef<Group>(null);
   const plane = useRef<Mesh>(null);
 
-  const geometry = useMemo(() => new PlaneGeometry(1, 1), []);
-  const material = useMemo(() => {
-    const m = new VideoOverlayMaterial();
-    m.transparent = true;
-    m.depthWrite = false;
-    m.depthTest = false;
-    m.blending = NormalBlending;
-    m.side = DoubleSide;
-    m.opacity = params.webcamVisibility;
-    return m;
-  }, []);
-  useEffect(
-    () => () => {
-      geometry.dispose();
-      material.dispose();
-    },
-    [geometry, material],
-  );
+  const { geometry, material } = useVideoLayerMount(params.webcamVisibility);
 
   const state = useRef({
     ...createWebcamPlacement(params),
