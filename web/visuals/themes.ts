@@ -20,67 +20,39 @@ export interface ThemeDefinition {
 
 const flowerGirl = '/images/flower_girl.png';
 
+/** What a theme may add to its row: settings for a direct choice, a picture. */
+type ThemeExtras = Pick<ThemeDefinition, 'defaults' | 'imageUrl'>;
+
+/** A theme from its row: every theme takes the default layer order, each its own copy. */
+function theme(
+  id: string,
+  name: string,
+  shaderMode: string,
+  [primary, secondary, accent]: readonly [string, string, string],
+  description: string,
+  { defaults, imageUrl }: ThemeExtras = {},
+): ThemeDefinition {
+  return {
+    id,
+    name,
+    shaderMode,
+    colorPalette: { primary, secondary, accent },
+    layerOrder: { ...defaultLayerOrder },
+    ...(defaults && { defaults }),
+    description,
+    ...(imageUrl && { imageUrl }),
+  };
+}
+
 // The order is the selection order of the digit keys, stepping and the panel's numbering.
 export const themeCatalog: readonly ThemeDefinition[] = [
-  {
-    id: 'led-wall',
-    name: '🌐 LED Wall',
-    shaderMode: 'ledWall',
-    colorPalette: { primary: '#ff0088', secondary: '#00ffff', accent: '#ffaa00' },
-    layerOrder: { ...defaultLayerOrder },
-    defaults: { videoVisibility: 0.4, audioSensitivity: 2.4 },
-    description: 'Inside a giant LED dome - immersive LED wall experience',
-  },
-  {
-    id: 'sphere',
-    name: '🔮 Sphere',
-    shaderMode: 'sphere',
-    colorPalette: { primary: '#00ffff', secondary: '#ff00ff', accent: '#8800ff' },
-    layerOrder: { ...defaultLayerOrder },
-    description: 'Cellular structures with bio-digital pulsing organism',
-  },
-  {
-    id: 'vortex',
-    name: '🌀 Vortex Tunnel',
-    shaderMode: 'vortex',
-    colorPalette: { primary: '#ff3333', secondary: '#00cccc', accent: '#ffffff' },
-    layerOrder: { ...defaultLayerOrder },
-    description: 'Fly through a tunnel wrapped with Tavrilume imagery',
-    imageUrl: flowerGirl,
-  },
-  {
-    id: 'tunnel',
-    name: '🚀 Infinite Tunnel',
-    shaderMode: 'tunnel',
-    colorPalette: { primary: '#ff0066', secondary: '#00ffcc', accent: '#ffffff' },
-    layerOrder: { ...defaultLayerOrder },
-    description: 'Immersive tube tunnel',
-  },
-  {
-    id: 'tavrilume',
-    name: '🎬 Tavrilume',
-    shaderMode: 'image',
-    colorPalette: { primary: '#ff3333', secondary: '#00cccc', accent: '#ffffff' },
-    layerOrder: { ...defaultLayerOrder },
-    description: 'Audio-reactive image distortion - waves, ripples, chromatic aberration',
-    imageUrl: flowerGirl,
-  },
-  {
-    id: 'christmas-floor',
-    name: '🏔️ Terrain',
-    shaderMode: 'floor',
-    colorPalette: { primary: '#ff0000', secondary: '#ff4400', accent: '#ffffff' },
-    layerOrder: { ...defaultLayerOrder },
-    description: 'Festive floor spectrum with red and white waves',
-  },
-  {
-    id: 'all-camera',
-    name: '📹 Cameras',
-    shaderMode: 'allCamera',
-    colorPalette: { primary: '#00ffff', secondary: '#ff00ff', accent: '#ffffff' },
-    layerOrder: { ...defaultLayerOrder },
-    description: 'Display all connected cameras arranged in a circle',
-  },
+  theme('led-wall', '🌐 LED Wall', 'ledWall', ['#ff0088', '#00ffff', '#ffaa00'], 'Inside a giant LED dome - immersive LED wall experience', { defaults: { videoVisibility: 0.4, audioSensitivity: 2.4 } }),
+  theme('sphere', '🔮 Sphere', 'sphere', ['#00ffff', '#ff00ff', '#8800ff'], 'Cellular structures with bio-digital pulsing organism'),
+  theme('vortex', '🌀 Vortex Tunnel', 'vortex', ['#ff3333', '#00cccc', '#ffffff'], 'Fly through a tunnel wrapped with Tavrilume imagery', { imageUrl: flowerGirl }),
+  theme('tunnel', '🚀 Infinite Tunnel', 'tunnel', ['#ff0066', '#00ffcc', '#ffffff'], 'Immersive tube tunnel'),
+  theme('tavrilume', '🎬 Tavrilume', 'image', ['#ff3333', '#00cccc', '#ffffff'], 'Audio-reactive image distortion - waves, ripples, chromatic aberration', { imageUrl: flowerGirl }),
+  theme('christmas-floor', '🏔️ Terrain', 'floor', ['#ff0000', '#ff4400', '#ffffff'], 'Festive floor spectrum with red and white waves'),
+  theme('all-camera', '📹 Cameras', 'allCamera', ['#00ffff', '#ff00ff', '#ffffff'], 'Display all connected cameras arranged in a circle'),
 ];
 
 export function findTheme(id: string): ThemeDefinition | undefined {
