@@ -1,5 +1,17 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { Group, Mesh, MeshBasicMaterial, PerspectiveCamera, PlaneGeometry, Scene, ShaderMaterial, Texture, type WebGLRenderer } from 'three';
+import {
+  Group,
+  Mesh,
+  MeshBasicMaterial,
+  PerspectiveCamera,
+  PlaneGeometry,
+  Scene,
+  ShaderMaterial,
+  Texture,
+  type Material,
+  type Object3D,
+  type WebGLRenderer,
+} from 'three';
 import { prepareForDrawing } from './prepareForDrawing';
 
 afterEach(() => vi.useRealTimers());
@@ -20,12 +32,22 @@ function fakeRenderer() {
     isContextLost: () => false,
     getSyncParameter: vi.fn(() => (finished ? SIGNALED : UNSIGNALED)),
   };
+  // What the renderer keeps per compiled material: the program, whose first use asks the
+  // graphics side for its logs and locations.
+  const compiled = new Map<Material, { currentProgram: { getUniforms: ReturnType<typeof vi.fn> } }>();
   const renderer = {
     initTexture: vi.fn(),
-    compileAsync: vi.fn(async () => undefined),
+    compileAsync: vi.fn(async (object: Object3D) => {
+      object.traverse((o) => {
+        const m = (o as Mesh).material as Material | undefined;
+        if (m) compiled.set(m, { currentProgram: { getUniforms: vi.fn() } });
+      });
+    }),
+    properties: { has: (m: Material) => compiled.has(m), get: (m: Material) => compiled.get(m) },
     getContext: () => gl,
   };
-  return { renderer, gl, finish: () => (finished = true) };
+  const firstUses = () => [...compiled].filter(([, p]) => p.currentProgram.getUniforms.mock.calls.length > 0).map(([m]) => m);
+  return { renderer, gl, firstUses, finish: () => (finished = true) };
 }
 
 function picture(image: unknown): Texture {
@@ -35,7 +57,7 @@ function picture(image: unknown): Texture {
 }
 
 describe('prepareForDrawing', () => {
-  it('uploads the textures that have a picture, compiles the group with the scene, and waits for the graphics side', async () => {
+  it('uploads the textures that have a picture, compiles the group with the scene, waits for the graphics side, then takes each program into use', async () => {
     vi.useFakeTimers();
     const loaded = picture({ complete: true, width: 4, height: 4 });
     const loading = picture({ complete: false });
@@ -43,16 +65,13 @@ describe('prepareForDrawing', () => {
     const videoReady = picture({ readyState: 4 });
     const never = new Texture(); // no picture yet (version 0)
     const group = new Group();
-    group.add(new Mesh(new PlaneGeometry(), new MeshBasicMaterial({ map: loaded })));
-    group.add(
-      new Mesh(
-        new PlaneGeometry(),
-        new ShaderMaterial({ uniforms: { a: { value: loading }, b: { value: videoNotReady }, c: { value: videoReady }, d: { value: never } } }),
-      ),
-    );
+    const basic = new MeshBasicMaterial({ map: loaded });
+    const shader = new ShaderMaterial({ uniforms: { a: { value: loading }, b: { value: videoNotReady }, c: { value: videoReady }, d: { value: never } } });
+    group.add(new Mesh(new PlaneGeometry(), basic));
+    group.add(new Mesh(new PlaneGeometry(), shader));
     const scene = new Scene();
     const camera = new PerspectiveCamera();
-    const { renderer, gl, finish } = fakeRenderer();
+    const { renderer, gl, firstUses, finish } = fakeRenderer();
 
     let done = false;
     const prepared = prepareForDrawing(renderer as unknown as WebGLRenderer, group, camera, scene).then(() => (done = true));
@@ -61,12 +80,16 @@ describe('prepareForDrawing', () => {
     expect(renderer.compileAsync).toHaveBeenCalledWith(group, camera, scene);
     expect(gl.flush).toHaveBeenCalled();
     expect(done).toBe(false);
+    // Asked before the graphics side has caught up, the first-use questions would wait for it.
+    expect(firstUses()).toEqual([]);
 
     finish();
     await vi.advanceTimersByTimeAsync(100);
     await prepared;
     expect(done).toBe(true);
     expect(gl.deleteSync).toHaveBeenCalledTimes(1);
+    // Left to the first frame that draws them, they would wait there behind that frame's work.
+    expect(firstUses()).toEqual([basic, shader]);
   });
 
   it('gives up waiting on a graphics side that never finishes, so the group is shown in the end', async () => {

@@ -48,21 +48,47 @@ function commandsDone(gl: WebGLRenderingContext | WebGL2RenderingContext): Promi
   });
 }
 
+/** What the renderer keeps for a material it has compiled: the program it draws it with. */
+interface CompiledMaterial {
+  currentProgram?: { getUniforms(): unknown };
+}
+
 /**
- * Links the programs of every material under `object` and uploads the textures it already has,
- * so that the first frame that shows it does not do that work. The promise resolves when the
- * graphics side has finished: with parallel shader compiling, or a GL in another process, that
- * happens off the frame loop; otherwise the compile happens here, once, outside any frame.
- * `scene` supplies the lights and fog the materials will be drawn with.
+ * The renderer asks a program for its link status, logs, uniform and attribute locations on the
+ * program's first use. Those questions wait for the graphics side to answer; where the GL runs
+ * in another process they wait behind every command still queued there (seconds in software
+ * GL). Asked here, once the graphics side has caught up, they come back at once, and the first
+ * frame that draws the material finds them answered.
+ */
+function askFirstUseQuestions(renderer: WebGLRenderer, materials: Set<Material>): void {
+  for (const m of materials) {
+    if (!renderer.properties.has(m)) continue;
+    (renderer.properties.get(m) as CompiledMaterial).currentProgram?.getUniforms();
+  }
+}
+
+/**
+ * Links the programs of every material under `object`, takes their uniform and attribute
+ * locations and uploads the textures it already has, so that the first frame that shows it
+ * does not do that work. The promise resolves when the graphics side has finished: with
+ * parallel shader compiling, or a GL in another process, that happens off the frame loop;
+ * otherwise the compile happens here, once, outside any frame. `scene` supplies the lights and
+ * fog the materials will be drawn with.
  */
 export async function prepareForDrawing(renderer: WebGLRenderer, object: Object3D, camera: Camera, scene: Scene): Promise<void> {
   const textures = new Set<Texture>();
+  const materials = new Set<Material>();
   object.traverse((o) => {
     const material = (o as { material?: Material | Material[] }).material;
     if (!material) return;
-    for (const m of Array.isArray(material) ? material : [material]) texturesOf(m, textures);
+    for (const m of Array.isArray(material) ? material : [material]) {
+      materials.add(m);
+      texturesOf(m, textures);
+    }
   });
   for (const t of textures) if (hasPicture(t)) renderer.initTexture(t);
   await renderer.compileAsync(object, camera, scene);
-  await commandsDone(renderer.getContext());
+  const gl = renderer.getContext();
+  await commandsDone(gl);
+  if (!gl.isContextLost()) askFirstUseQuestions(renderer, materials);
 }
