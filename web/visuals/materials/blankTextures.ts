@@ -1,30 +1,19 @@
-import { CanvasTexture, DataTexture, NearestFilter, RGBAFormat, SRGBColorSpace, type Texture } from 'three';
+import { DataTexture, NearestFilter, RGBAFormat, SRGBColorSpace, type Texture } from 'three';
 
 // Placeholders a material samples until its scene supplies the real picture or history.
 // Each is made once, on first use; material instances get their own texture objects that
 // share the placeholder's image.
 
-let blankVideo: CanvasTexture | null = null;
+let blankVideo: DataTexture | null = null;
 let blankHistory: DataTexture | null = null;
 
-/** One black texel on a canvas: a video, webcam or image surface with nothing to show yet. */
+/**
+ * One opaque black texel: a video, webcam or image surface with nothing to show yet, and what
+ * the video sampler binds while there is no video.
+ */
 export function blankVideoTexture(): Texture {
   if (!blankVideo) {
-    const canvas = document.createElement('canvas');
-    canvas.width = 1;
-    canvas.height = 1;
-    // A page without a 2D context (a test DOM) keeps the canvas as it is: transparent black.
-    let ctx: CanvasRenderingContext2D | null = null;
-    try {
-      ctx = canvas.getContext('2d');
-    } catch {
-      ctx = null;
-    }
-    if (ctx) {
-      ctx.fillStyle = '#000000';
-      ctx.fillRect(0, 0, 1, 1);
-    }
-    blankVideo = new CanvasTexture(canvas);
+    blankVideo = new DataTexture(new Uint8Array([0, 0, 0, 255]), 1, 1, RGBAFormat);
     blankVideo.colorSpace = SRGBColorSpace;
     blankVideo.needsUpdate = true;
   }

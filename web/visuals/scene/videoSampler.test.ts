@@ -2,7 +2,7 @@ import type { Texture } from 'three';
 import { describe, expect, it } from 'vitest';
 import { planeLayout, type PlaneFormat, type VideoPlanes } from '../video/videoPlanes';
 import type { PlayerCanvas } from '../video/webCodecsPlayer';
-import { blackVideoTexture } from './blackVideoTexture';
+import { blankVideoTexture } from '../materials/blankTextures';
 import { acquireVideoSampler, releaseVideoSampler } from './useVideoSampler';
 import { bindVideoUniforms, createVideoUniforms, VideoSampler } from './videoSampler';
 
@@ -55,7 +55,7 @@ describe('VideoSampler', () => {
     source.videoPlanes = planes('I420', 37, 21, 1); // rows of 40 and 20 bytes, chroma 19 x 11
     bindVideoUniforms(u, sampler);
     expect(u.uVideoPlanes.value).toBe(1);
-    expect(u.uVideoRgb.value).toBe(blackVideoTexture);
+    expect(u.uVideoRgb.value).toBe(blankVideoTexture());
     expect([image(u.uVideoY.value).width, image(u.uVideoU.value).width, image(u.uVideoV.value).height]).toEqual([40, 20, 11]);
     expect(u.uVideoLumaFit.value.toArray()).toEqual([37 / 40, 1, 36.5 / 40, 20.5 / 21]);
     expect(u.uVideoChromaFit.value.toArray()).toEqual([18.5 / 20, 10.5 / 11, 18.5 / 20, 10.5 / 11]);
@@ -76,9 +76,9 @@ describe('VideoSampler', () => {
     source.videoPlanes = null;
     bindVideoUniforms(u, sampler);
     expect(u.uVideoPlanes.value).toBe(0);
-    expect(u.uVideoRgb.value).not.toBe(blackVideoTexture);
+    expect(u.uVideoRgb.value).not.toBe(blankVideoTexture());
     bindVideoUniforms(u, null);
-    expect([u.uVideoPlanes.value, u.uVideoRgb.value]).toEqual([0, blackVideoTexture]);
+    expect([u.uVideoPlanes.value, u.uVideoRgb.value]).toEqual([0, blankVideoTexture()]);
   });
 
   it('uploads each decoded picture once for three surfaces over many frames, and nothing while no new one came', () => {
@@ -92,7 +92,7 @@ describe('VideoSampler', () => {
       surfaces.forEach((u, i) => bindVideoUniforms(u, samplers[i]));
       for (const u of surfaces) {
         for (const t of [u.uVideoY.value, u.uVideoU.value, u.uVideoV.value, u.uVideoRgb.value]) {
-          if (t === blackVideoTexture || uploaded.get(t) === t.version) continue;
+          if (t === blankVideoTexture() || uploaded.get(t) === t.version) continue;
           uploaded.set(t, t.version);
           uploads++;
         }

@@ -1,6 +1,6 @@
 import { DataTexture, LinearFilter, Matrix4, RedFormat, RGFormat, UnsignedByteType, Vector4, type Texture } from 'three';
+import { blankVideoTexture } from '../materials/blankTextures';
 import type { VideoPlanes } from '../video/videoPlanes';
-import { blackVideoTexture } from './blackVideoTexture';
 import { createVideoTexture } from './createVideoTexture';
 import { isPlayerCanvas, type SharedVideoSource } from './sharedVideoSource';
 import { yuvToRgbMatrix } from './yuvToRgb';
@@ -41,10 +41,10 @@ export interface VideoUniforms {
 /** A material's own video uniforms, showing black until a sampler is bound. */
 export function createVideoUniforms(): VideoUniforms {
   return {
-    uVideoRgb: { value: blackVideoTexture },
-    uVideoY: { value: blackVideoTexture },
-    uVideoU: { value: blackVideoTexture },
-    uVideoV: { value: blackVideoTexture },
+    uVideoRgb: { value: blankVideoTexture() },
+    uVideoY: { value: blankVideoTexture() },
+    uVideoU: { value: blankVideoTexture() },
+    uVideoV: { value: blankVideoTexture() },
     uVideoPlanes: { value: 0 },
     uVideoYuvToRgb: { value: new Matrix4() },
     uVideoLumaFit: { value: new Vector4(1, 1, 1, 1) },
@@ -55,7 +55,7 @@ export function createVideoUniforms(): VideoUniforms {
 /** Points a material's video uniforms at `sampler`'s current picture, or at black. */
 export function bindVideoUniforms(uniforms: VideoUniforms, sampler: VideoSampler | null): void {
   if (!sampler) {
-    uniforms.uVideoRgb.value = blackVideoTexture;
+    uniforms.uVideoRgb.value = blankVideoTexture();
     uniforms.uVideoPlanes.value = 0;
     return;
   }
@@ -119,12 +119,12 @@ export class VideoSampler {
 
   bind(uniforms: VideoUniforms): void {
     uniforms.uVideoPlanes.value = this.mode;
-    uniforms.uVideoRgb.value = this.mode === 0 ? this.rgb : blackVideoTexture;
+    uniforms.uVideoRgb.value = this.mode === 0 ? this.rgb : blankVideoTexture();
     if (this.mode === 0) return;
     const [y, u, v] = this.planeTextures;
     uniforms.uVideoY.value = y;
     uniforms.uVideoU.value = u;
-    uniforms.uVideoV.value = v ?? blackVideoTexture;
+    uniforms.uVideoV.value = v ?? blankVideoTexture();
     uniforms.uVideoYuvToRgb.value = this.matrix;
     uniforms.uVideoLumaFit.value = this.lumaFit;
     uniforms.uVideoChromaFit.value = this.chromaFit;
