@@ -121,6 +121,17 @@ class PageSession {
 }
 
 /**
+ * xdotool arguments that put the pointer on a screen point. `--sync` waits until the pointer has
+ * moved, so when it already stands there (a panel element scrolled to the middle lands where the
+ * last click was) it would wait out xdotool's own 15 s bound: then there is nothing to move.
+ */
+export function pointerTo(x, y) {
+  const here = execFileSync('xdotool', ['getmouselocation', '--shell']).toString();
+  const at = (key) => Number(here.match(new RegExp(`^${key}=(-?\\d+)`, 'm'))[1]);
+  return at('X') === x && at('Y') === y ? [] : ['mousemove', '--sync', String(x), String(y)];
+}
+
+/**
  * Starts the application. `dataDir` keeps settings between two launches (pass the same one to
  * test a restart); `env` adds variables; `exe` runs another copy of the executable (one placed in
  * an installed layout finds the resources beside it). Call `close()` (window close, clean
@@ -184,11 +195,11 @@ export async function launchApp({ dataDir, env = {}, cwd, exe = APP } = {}) {
   /** Real X pointer input at page coordinates of the main window. */
   function mouse(action, x, y) {
     const o = windowOrigin();
-    const args = ['mousemove', '--sync', String(Math.round(o.x + x)), String(Math.round(o.y + y))];
+    const args = pointerTo(Math.round(o.x + x), Math.round(o.y + y));
     if (action === 'click') args.push('click', '1');
     if (action === 'down') args.push('mousedown', '1');
     if (action === 'up') args.push('mouseup', '1');
-    execFileSync('xdotool', args);
+    if (args.length > 0) execFileSync('xdotool', args);
   }
 
   function key(name) {

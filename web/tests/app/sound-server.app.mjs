@@ -7,7 +7,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, openSync, closeSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchApp } from './appDriver.mjs';
+import { launchApp, pointerTo } from './appDriver.mjs';
 
 const NO_SERVER = 'No PulseAudio server is running: start it and press Start again';
 const LOST = 'Audio capture lost: reconnecting...';
@@ -72,7 +72,7 @@ async function click(find, what) {
   const rect = await page.waitFor(`(() => { const e = ${find}; if (!e) return null; const r = e.getBoundingClientRect();
     return r.width > 0 ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null; })()`, 30_000, what);
   const o = app.windowOrigin('SIVRA');
-  execFileSync('xdotool', ['mousemove', '--sync', String(Math.round(o.x + rect.x)), String(Math.round(o.y + rect.y)), 'click', '1']);
+  execFileSync('xdotool', [...pointerTo(Math.round(o.x + rect.x), Math.round(o.y + rect.y)), 'click', '1']);
 }
 
 const START = `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Start My Visuals'))`;
