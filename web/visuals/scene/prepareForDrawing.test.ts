@@ -8,6 +8,7 @@ import {
   Scene,
   ShaderMaterial,
   Texture,
+  WebGLRenderTarget,
   type Material,
   type Object3D,
   type WebGLRenderer,
@@ -35,9 +36,14 @@ function fakeRenderer() {
   // What the renderer keeps per compiled material: the program, whose first use asks the
   // graphics side for its logs and locations.
   const compiled = new Map<Material, { currentProgram: { getUniforms: ReturnType<typeof vi.fn> } }>();
+  let target: WebGLRenderTarget | null = null;
   const renderer = {
     initTexture: vi.fn(),
+    getRenderTarget: () => target,
+    setRenderTarget: (t: WebGLRenderTarget | null) => (target = t),
+    compiledFor: [] as (WebGLRenderTarget | null)[],
     compileAsync: vi.fn(async (object: Object3D) => {
+      renderer.compiledFor.push(target);
       object.traverse((o) => {
         const m = (o as Mesh).material as Material | undefined;
         if (m) compiled.set(m, { currentProgram: { getUniforms: vi.fn() } });
@@ -101,5 +107,30 @@ describe('prepareForDrawing', () => {
     expect(done).toBe(false);
     await vi.advanceTimersByTimeAsync(2_000);
     expect(done).toBe(true);
+  });
+
+  it.each([
+    { drawnInto: 'the canvas', target: null },
+    { drawnInto: "a post-processing chain's render target", target: new WebGLRenderTarget(8, 8) },
+  ])('compiles for the same output as the scene was last drawn into: $drawnInto', async ({ target }) => {
+    vi.useFakeTimers();
+    const { renderer, finish } = fakeRenderer();
+    finish();
+    const scene = new Scene();
+    const camera = new PerspectiveCamera();
+    const prepare = async () => {
+      const prepared = prepareForDrawing(renderer as unknown as WebGLRenderer, new Group(), camera, scene);
+      await vi.advanceTimersByTimeAsync(100);
+      await prepared;
+    };
+    await prepare();
+    // A frame draws the scene.
+    scene.onBeforeRender(renderer as unknown as WebGLRenderer, scene, camera, target as never, null as never, null as never);
+    await prepare();
+    const [, second] = renderer.compiledFor;
+    // The renderer builds one program for the canvas and another for a render target.
+    expect(second?.isRenderTarget === true).toBe(target !== null);
+    // Whatever it compiled for, the canvas is the renderer's target again afterwards.
+    expect(renderer.getRenderTarget()).toBeNull();
   });
 });

@@ -1,4 +1,4 @@
-import type { Camera, Material, Object3D, Scene, Texture, WebGLRenderer } from 'three';
+import { WebGLRenderTarget, type Camera, type Material, type Object3D, type Scene, type Texture, type WebGLRenderer } from 'three';
 
 function isTexture(value: unknown): value is Texture {
   return typeof value === 'object' && value !== null && (value as Texture).isTexture === true;
@@ -68,6 +68,47 @@ function askFirstUseQuestions(renderer: WebGLRenderer, materials: Set<Material>)
 }
 
 /**
+ * Whether each scene was last drawn into a render target (a post-processing chain's) rather than
+ * onto the canvas. The renderer builds a different program for each (the colour space it writes
+ * differs), so a compile for the other one would leave the real one to the first frame.
+ */
+const drawnIntoTarget = new WeakMap<Scene, boolean>();
+
+function watchDrawTarget(scene: Scene): void {
+  if (drawnIntoTarget.has(scene)) return;
+  drawnIntoTarget.set(scene, false);
+  const previous = scene.onBeforeRender;
+  scene.onBeforeRender = function (renderer, s, camera, geometry, material, group) {
+    const target = geometry as unknown as WebGLRenderTarget | null;
+    drawnIntoTarget.set(scene, target !== null && target.isRenderTarget === true && !(target as { isXRRenderTarget?: boolean }).isXRRenderTarget);
+    previous.call(this, renderer, s, camera, geometry, material, group);
+  };
+}
+
+/** Stands in for the chain's target while compiling: the program depends only on there being one. */
+let compileTarget: WebGLRenderTarget | null = null;
+
+/** Compiles for the canvas or for a render target, whichever the scene was last drawn into. */
+async function compileAsDrawn(renderer: WebGLRenderer, object: Object3D, camera: Camera, scene: Scene): Promise<void> {
+  watchDrawTarget(scene);
+  if (!drawnIntoTarget.get(scene)) {
+    await renderer.compileAsync(object, camera, scene);
+    return;
+  }
+  compileTarget ??= new WebGLRenderTarget(1, 1);
+  const previous = renderer.getRenderTarget();
+  renderer.setRenderTarget(compileTarget);
+  // The programs are made in this call; the promise only waits for their links.
+  let linked: Promise<unknown>;
+  try {
+    linked = renderer.compileAsync(object, camera, scene);
+  } finally {
+    renderer.setRenderTarget(previous);
+  }
+  await linked;
+}
+
+/**
  * Links the programs of every material under `object`, takes their uniform and attribute
  * locations and uploads the textures it already has, so that the first frame that shows it
  * does not do that work. The promise resolves when the graphics side has finished: with
@@ -87,7 +128,7 @@ export async function prepareForDrawing(renderer: WebGLRenderer, object: Object3
     }
   });
   for (const t of textures) if (hasPicture(t)) renderer.initTexture(t);
-  await renderer.compileAsync(object, camera, scene);
+  await compileAsDrawn(renderer, object, camera, scene);
   const gl = renderer.getContext();
   await commandsDone(gl);
   if (!gl.isContextLost()) askFirstUseQuestions(renderer, materials);
