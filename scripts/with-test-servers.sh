@@ -17,7 +17,7 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 99); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/tmp/sivra-xvfb.log 2>&1 &
+      Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp -noreset >/tmp/sivra-xvfb.log 2>&1 &
       started+=("$!")
       export DISPLAY=":$n"
       break

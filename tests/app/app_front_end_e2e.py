@@ -32,7 +32,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import unquote, urlsplit
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_harness import ensure_display, fail, test_audio_ready  # noqa: E402
+from app_harness import ensure_display, fail, fit_window, test_audio_ready  # noqa: E402
 
 TITLE = "SIVRA by Tavrilume"
 
@@ -274,6 +274,7 @@ class App:
         self.log = open(self.log_path, "w")
         env = dict(os.environ, XDG_DATA_HOME=data, SIVRA_PAGE_URL=url)
         self.proc = subprocess.Popen([exe], cwd=work, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        fit_window(self.proc.pid)
 
     def text(self):
         return open(self.log_path, errors="replace").read()

@@ -159,7 +159,7 @@ def mean_brightness(image):
     return sum(sample) / max(1, len(sample))
 
 
-def ensure_display(size="1920x1080"):
+def ensure_display(size="1280x720"):
     """Runs this script again under xvfb-run when no X display is set."""
     if not os.environ.get("DISPLAY"):
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", f"-screen 0 {size}x24 -noreset", sys.executable] + sys.argv)
@@ -187,4 +187,11 @@ def start_app(app, work, env=None, log_name="app.log"):
     log_path = os.path.join(work, log_name)
     log = open(log_path, "w")
     full_env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), **(env or {}))
-    return subprocess.Popen([app], cwd=work, env=full_env, stdout=log, stderr=subprocess.STDOUT), log, log_path
+    proc = subprocess.Popen([app], cwd=work, env=full_env, stdout=log, stderr=subprocess.STDOUT)
+    fit_window(proc.pid)
+    return proc, log, log_path
+
+
+def fit_window(pid):
+    """Waits for the process's window and sizes it to the screen (see fit-window.sh)."""
+    subprocess.run(["bash", os.path.join(os.path.dirname(os.path.abspath(__file__)), "fit-window.sh"), str(pid)])

@@ -34,7 +34,7 @@ from functools import partial
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_harness import ensure_display, fail  # noqa: E402
+from app_harness import ensure_display, fail, fit_window  # noqa: E402
 from harness_page import PageError, test_pages  # noqa: E402
 
 TIMEOUT = 150
@@ -189,7 +189,9 @@ def run_app(app, work, url, frame_file):
                FAKE_NDI_FRAME_FILE=frame_file)
     log_path = os.path.join(work, "app.log")
     log = open(log_path, "w")
-    return subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT), log, log_path
+    proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+    fit_window(proc.pid)
+    return proc, log, log_path
 
 
 def check_frames(r):

@@ -2,7 +2,7 @@
 // display with a private data folder, and talks to its pages through WebKitGTK's own remote
 // inspector (enabled by the WEBKIT_INSPECTOR_HTTP_SERVER environment variable, test runs only),
 // so a test can read and run script in a page, while input comes from real X events (xdotool).
-import { execFileSync, spawn } from 'node:child_process';
+import { execFile, execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, openSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -10,6 +10,7 @@ import { join, resolve } from 'node:path';
 import WebSocket from 'ws';
 
 const repo = resolve(import.meta.dirname, '../../..');
+const FIT_WINDOW = join(repo, 'tests/app/fit-window.sh');
 export const APP = process.env.SIVRA_APP ?? join(repo, 'build/bin/tavrilume-sivra');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -149,6 +150,7 @@ export async function launchApp({ dataDir, env = {}, cwd, exe = APP } = {}) {
     stdio: ['ignore', out, out],
   });
   const exited = new Promise((done) => proc.once('exit', (code, signal) => done({ code, signal })));
+  await new Promise((done) => execFile('bash', [FIT_WINDOW, String(proc.pid)], () => done()));
 
   const log = () => readFileSync(logPath, 'utf8');
 
