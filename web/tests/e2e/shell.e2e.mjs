@@ -68,6 +68,20 @@ const startButton = (page) => page.getByRole('button', { name: 'Start My Visuals
 const cover = (page) => page.locator('[data-testid="cover"]');
 const appRoot = (page) => page.locator('#root > div').first();
 const toast = (page) => page.getByRole('status');
+/**
+ * Keeps the text of every notice the page shows. A notice stands for 2 s of the page's clock: on
+ * a busy machine it can come and go while the test still waits on something before it.
+ */
+function recordNotices() {
+  window.__notices = [];
+  new MutationObserver(() => {
+    for (const el of document.querySelectorAll('[role="status"]')) {
+      if (!window.__notices.includes(el.textContent)) window.__notices.push(el.textContent);
+    }
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+const noticeShown = (page, text) =>
+  page.waitForFunction((t) => window.__notices.some((n) => n.includes(t)), text, { timeout: 120_000 });
 // Keys pressed before the stored settings arrive would be overwritten by them.
 const settingsLoaded = (page) => page.locator('[data-params-loaded="true"]').waitFor({ timeout: 30_000 });
 
@@ -195,10 +209,11 @@ test('a remembered input the host no longer lists is forgotten and the start goe
     sessionStorage.setItem('seeded', '1');
   });
   await page.addInitScript(installFakeHost, NATIVE_ANSWERS);
+  await page.addInitScript(recordNotices);
   await page.goto(`${base}/index.html`);
   await startButton(page).click();
   await cover(page).waitFor({ state: 'detached', timeout: 30_000 });
-  await toast(page).filter({ hasText: "Audio device 'USB Interface' not found: using System Audio" }).waitFor({ timeout: 30_000 });
+  await noticeShown(page, "Audio device 'USB Interface' not found: using System Audio");
   const calls = await page.evaluate(() => window.__hostCalls.filter((c) => c.kind === 'invoke').map((c) => c.name));
   assert.ok(calls.includes('start_system_audio_capture'), calls.join());
   assert.ok(!calls.includes('start_audio_capture'), 'the missing device was still asked for');
