@@ -9,5 +9,9 @@ case " $* " in
   *" -DSIVRA_WEB_BUILD=OFF "*) ;;
   *) bash "$here/scripts/install-web-packages.sh" ;;
 esac
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+# Ninja schedules a two-core build more tightly than make. A build folder keeps the generator it
+# was made with.
+generator=()
+if [ ! -f "$here/build/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+cmake -S "$here" -B "$here/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$here/build" -j "$jobs"

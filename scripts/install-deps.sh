@@ -6,7 +6,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 APT_PACKAGES=(
   # toolchain and test frameworks
-  build-essential cmake pkg-config git googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # native libraries
   libwebkit2gtk-4.1-dev libgtk-3-dev libboost1.81-dev libfftw3-dev libpulse-dev librtmidi-dev
   libsndfile1-dev nlohmann-json3-dev libfmt-dev libbrotli-dev brotli libx11-dev libxext-dev
