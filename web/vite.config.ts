@@ -25,7 +25,9 @@ export default defineConfig({
     },
   },
   test: {
-    environment: 'jsdom',
+    // Most tests need no DOM, and making one per file was most of a run's time on two cores:
+    // files that render or read the page say so with `// @vitest-environment jsdom`.
+    environment: 'node',
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'tests/e2e/**'],
     // Several files render the whole application in jsdom; on a small or busy machine that

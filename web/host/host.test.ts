@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { invoke, isNativeHost, NO_HOST_ERROR, openExternal, setWindowFullscreen, type SivraHost } from './host';
 

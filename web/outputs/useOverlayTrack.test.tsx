@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
 import { DeckStatusContext, type DeckStatusContextValue } from '../control/decks/DeckStatusProvider';

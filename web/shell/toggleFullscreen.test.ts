@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createFakeHost, HostRejection } from '../testing/fakeHost';
 import { toggleFullscreen } from './toggleFullscreen';

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { initialAudioState, DEFAULT_BEAT_GRID } from '../../audio/types';

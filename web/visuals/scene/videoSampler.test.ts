@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import type { Texture } from 'three';
 import { describe, expect, it } from 'vitest';
 import { planeLayout, type PlaneFormat, type VideoPlanes } from '../video/videoPlanes';

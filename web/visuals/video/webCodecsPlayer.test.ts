@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
 import { createWebCodecsPlayer, NO_VIDEO_TRACK, type PlayerCanvas, type PlayerDeps } from './webCodecsPlayer';
 import type { DemuxedMovie, DemuxedSample, DemuxerFile } from './demuxer';
