@@ -69,6 +69,10 @@ PROBE_JS = r"""
   function libraryElements() {
     return elements.filter(function (v) { return /video-library/.test(decodeURIComponent(v.src || '')); });
   }
+  function newestSource() {
+    var list = libraryElements();
+    return list.length > 0 ? list[list.length - 1].src : null;
+  }
   var decoded = 0;
   if (window.VideoDecoder) {
     var Real = window.VideoDecoder;
@@ -158,9 +162,10 @@ PROBE_JS = r"""
       await until(function () { return libraryElements().length > 0; }, 45000);
       for (var j = 0; j < plan.stepVideos; j++) {
         if (j > 0) {
-          var made = libraryElements().length;
+          // The player may load the next clip into an element it made before.
+          var previous = newestSource();
           key('ArrowDown');
-          await until(function () { return libraryElements().length > made; }, 30000);
+          await until(function () { return newestSource() !== previous; }, 30000);
         }
         var list = libraryElements();
         var el = list[list.length - 1];
