@@ -6,9 +6,17 @@ import { flush, render, until, type Rendered } from '../testing/renderHook';
 import { createFakeHost, type FakeHost } from '../testing/fakeHost';
 import { FakeStream, FakeTrack } from '../testing/fakeMedia';
 import { socketFactory } from '../testing/fakeSocket';
+import type { DrumState } from '../control/lighting/energyReporter';
 
-// jsdom has no WebGL; the scene has its own tests in a real browser.
-vi.mock('../visuals/scene/SceneRoot', () => ({ SceneRoot: () => null }));
+// jsdom has no WebGL; the scene has its own tests in a real browser. What the App hands it is
+// kept, so a test can report energy as the scene's frame loop does.
+const scene = vi.hoisted(() => ({ props: null as null | { onEnergyUpdate?: (...levels: [number, number, number, number, DrumState]) => void } }));
+vi.mock('../visuals/scene/SceneRoot', () => ({
+  SceneRoot: (props: NonNullable<typeof scene.props>) => {
+    scene.props = props;
+    return null;
+  },
+}));
 // The library's manifest request would mix with the fetches these tests count.
 vi.mock('../visuals/video/useVideoLibrary', () => ({
   useVideoLibrary: () => ({
@@ -115,6 +123,31 @@ describe('App start flow', () => {
     expect(view.container.querySelector('[data-testid="cover"]')).toBeNull();
     expect(text(view)).not.toContain('Start My Visuals');
     expect(view.container.querySelector('a.logo-hover')).not.toBeNull();
+    await view.unmount();
+  });
+});
+
+describe('App energy reports', () => {
+  it('a report from the scene moves the meters and leaves the rest of the panel untouched', async () => {
+    nativeHost();
+    const App = await loadApp();
+    const view = await render(<App />);
+    await clickStart(view);
+    const panel = view.container.querySelector('[data-testid="control-panel"]')!;
+    const drums: DrumState = { kick: true, kickIntensity: 0.8, kickEnvelope: 0.7, clickEnvelope: 0.1, kickThreshold: 0.5, clickThreshold: 0.4, estimatedBPM: 126 };
+    await act(async () => scene.props!.onEnergyUpdate!(10, 20, 30, 40, drums));
+    // Every report rewrote the attributes of every input in the panel, and the web view then
+    // repainted the whole panel over the live picture on every frame.
+    const records: MutationRecord[] = [];
+    const seen = new MutationObserver((batch) => records.push(...batch));
+    seen.observe(panel, { subtree: true, attributes: true, childList: true, characterData: true });
+    await act(async () => scene.props!.onEnergyUpdate!(64, 20, 30, 40, { ...drums, kick: false, kickEnvelope: 0.2 }));
+    records.push(...seen.takeRecords());
+    seen.disconnect();
+    const changed = records.map((r) => (r.target instanceof Element ? r.target : r.target.parentElement!));
+    expect(panel.querySelector<HTMLElement>('[data-meter="NRG"] .h-full.rounded')!.style.width).toBe('64%');
+    expect(changed.length).toBeGreaterThan(0);
+    expect(changed.filter((el) => !el.closest('[data-meter], [data-testid="beat-lamp"], [data-testid="tempo"]')).map((el) => el.outerHTML.slice(0, 80))).toEqual([]);
     await view.unmount();
   });
 });

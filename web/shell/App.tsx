@@ -20,7 +20,6 @@ import { withChosenVideo, withSyncedVideo, withVideoRunningFree } from '../contr
 import { RekordboxBanner } from './RekordboxBanner';
 import { TrackAnnouncementOverlay } from '../control/announcement/TrackAnnouncementOverlay';
 import { useOscBridgeClient } from '../control/lighting/useOscBridgeClient';
-import { EnergyReportConsumer } from '../control/lighting/EnergyReportConsumer';
 import { LightingSection } from '../control/lighting/LightingSection';
 import { AlertDialog } from '../ui/AlertDialog';
 import { CornerLogo } from './CornerLogo';
@@ -228,36 +227,32 @@ export function App() {
           covered={!started}
         />
       </div>
-      <EnergyReportConsumer client={lighting.client}>
-        {(energy) => (
-          <ControlPanel
-            params={params}
-            setParam={setParam}
-            uiVisible={uiVisible}
-            panelCollapsed={panelCollapsed}
-            isFullscreen={isFullscreen}
-            isNativeHost={isNativeHost()}
-            currentVersion={currentVersion}
-            audioState={audioState}
-            changeDevice={(id) => void changeDevice(id)}
-            beatGridRef={beatGridRef}
-            energy={energy}
-            midi={midi}
-            library={library}
-            selectVideoByUrl={selectVideoByUrl}
-            cameras={cameras}
-            toggleWebcam={() => void toggleWebcam()}
-            toggleFullscreen={() => void toggleFullscreen()}
-            toggleHud={() => void hud.toggleHud()}
-            hudOpen={hud.hudOpen}
-            ndiSection={<NdiPanelSection ndi={ndi} />}
-            themes={themeCatalog}
-            selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
-            openResetMidiDialog={openResetMidiDialog}
-            lightingSection={<LightingSection lighting={lighting} />}
-          />
-        )}
-      </EnergyReportConsumer>
+      <ControlPanel
+        params={params}
+        setParam={setParam}
+        uiVisible={uiVisible}
+        panelCollapsed={panelCollapsed}
+        isFullscreen={isFullscreen}
+        isNativeHost={isNativeHost()}
+        currentVersion={currentVersion}
+        audioState={audioState}
+        changeDevice={(id) => void changeDevice(id)}
+        beatGridRef={beatGridRef}
+        energy={lighting.client}
+        midi={midi}
+        library={library}
+        selectVideoByUrl={selectVideoByUrl}
+        cameras={cameras}
+        toggleWebcam={() => void toggleWebcam()}
+        toggleFullscreen={() => void toggleFullscreen()}
+        toggleHud={() => void hud.toggleHud()}
+        hudOpen={hud.hudOpen}
+        ndiSection={<NdiPanelSection ndi={ndi} />}
+        themes={themeCatalog}
+        selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
+        openResetMidiDialog={openResetMidiDialog}
+        lightingSection={<LightingSection lighting={lighting} />}
+      />
       {started && (
         <PanelCollapseTab
           collapsed={panelCollapsed}

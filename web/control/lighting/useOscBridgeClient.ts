@@ -3,7 +3,7 @@ import { invoke, isNativeHost } from '../../host/host';
 import { bridgeSocketUrl } from '../bridgeSocketUrl';
 import { realTimers } from '../timers';
 import { configMessage, type LightingSettingKey, type LightingSettings } from './lightingSettings';
-import { OSC_BRIDGE_NATIVE_URL, OSC_BRIDGE_RELAY_PATH, OscBridgeClient, type EnergyReport, type OscBridgeDeps } from './oscBridgeClient';
+import { OSC_BRIDGE_NATIVE_URL, OSC_BRIDGE_RELAY_PATH, OscBridgeClient, type OscBridgeDeps } from './oscBridgeClient';
 import type { EnergyUpdate } from './OscEnergyReporter';
 
 export interface OscBridgeControls {
@@ -63,9 +63,4 @@ export function useOscBridgeClient(deps: () => OscBridgeDeps = browserOscDeps): 
 function oscTarget(applied: LightingSettings): string {
   const { oscIp, oscPort } = configMessage(applied);
   return `${oscIp}:${oscPort}`;
-}
-
-/** The latest lighting report, for meters and overlays; renders at most once per report. */
-export function useEnergyReport(client: OscBridgeClient): EnergyReport {
-  return useSyncExternalStore(client.subscribeReport, client.getReport);
 }

@@ -9,7 +9,7 @@ import { themeCatalog } from '../../visuals/themes';
 import { defaultVisualizerParams, type VisualizerParams } from '../../visuals/visualizerParams';
 import type { VideoLibraryState } from '../../visuals/video/useVideoLibrary';
 import { ControlPanel } from './ControlPanel';
-import { silentPanelEnergy, type ControlPanelProps } from './panelProps';
+import { silentEnergySource, silentPanelEnergy, type ControlPanelProps, type PanelEnergy } from './panelProps';
 import { tempoReadout } from './panelReadouts';
 import { dismissAlert, waitingAlerts } from '../../ui/alerts';
 import { pressKey, typeSlowly, typeValue } from '../../testing/typing';
@@ -75,7 +75,7 @@ function props(overrides: Partial<ControlPanelProps> = {}, params: Partial<Visua
     audioState: initialAudioState,
     changeDevice: vi.fn(),
     beatGridRef: { current: DEFAULT_BEAT_GRID },
-    energy: silentPanelEnergy,
+    energy: silentEnergySource,
     midi: midi(false),
     library: library(),
     selectVideoByUrl: vi.fn(),
@@ -353,5 +353,51 @@ describe('tempoReadout', () => {
     [undefined, 0, ''],
   ])('grid %s, estimate %s reads "%s"', (grid, estimate, text) => {
     expect(tempoReadout(grid, estimate)).toBe(text);
+  });
+});
+
+/** A report source the test drives, as the scene's frame loop drives the lighting client. */
+function reportSource() {
+  let report = silentPanelEnergy;
+  const listeners = new Set<() => void>();
+  return {
+    getReport: () => report,
+    subscribeReport(listener: () => void) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+    send: (next: Partial<PanelEnergy>) =>
+      act(async () => {
+        report = { ...report, ...next };
+        listeners.forEach((l) => l());
+      }),
+  };
+}
+
+describe('ControlPanel live readouts', () => {
+  const fill = (view: Rendered, meter: string) => view.container.querySelector<HTMLElement>(`[data-meter="${meter}"] .h-full.rounded`)!;
+  const lamp = (view: Rendered) => view.container.querySelector<HTMLElement>('[data-testid="beat-lamp"]')!;
+  const tempo = (view: Rendered) => view.container.querySelector('[data-testid="tempo"]')?.textContent ?? '';
+
+  it('the meters, the beat lamp and the tempo follow each report', async () => {
+    const source = reportSource();
+    // No tempo from a beat grid: the line shows the engine's estimate.
+    const view = await show(props({ energy: source, beatGridRef: { current: { ...DEFAULT_BEAT_GRID, bpm: 0 } } }));
+    expect([fill(view, 'NRG').style.width, tempo(view)]).toEqual(['0%', '']);
+    expect(lamp(view).style.background).toBe('rgba(80, 20, 20, 0.5)');
+
+    await source.send({ energy: 42, bass: 70, mid: 12, high: 130, kick: true, kickEnvelope: 0.6, kickThreshold: 0.5,
+      clickEnvelope: 0.2, clickThreshold: 0.4, estimatedBPM: 127.6 });
+    expect(['NRG', 'BASS', 'MID', 'HIGH', 'KICK', 'TRANS'].map((m) => fill(view, m).style.width)).toEqual(['42%', '70%', '12%', '100%', '60%', '20%']);
+    expect(view.container.querySelector('[data-meter="NRG"]')!.textContent).toContain('42%');
+    // Over its threshold the kick bar takes its bright colour; under it the transient bar stays dim.
+    expect([fill(view, 'KICK').style.background, fill(view, 'TRANS').style.background]).toEqual(['rgb(249, 115, 22)', 'rgb(22, 78, 99)']);
+    expect(lamp(view).style.background).toBe('rgb(255, 0, 0)');
+    expect(tempo(view)).toBe('~128 BPM');
+
+    await source.send({ energy: 7.4, kick: false, kickEnvelope: 0.1 });
+    expect([fill(view, 'NRG').style.width, fill(view, 'KICK').style.background]).toEqual(['7.4%', 'rgb(124, 45, 18)']);
+    expect(view.container.querySelector('[data-meter="NRG"]')!.textContent).toContain('7%');
+    await view.unmount();
   });
 });

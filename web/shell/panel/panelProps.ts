@@ -36,6 +36,20 @@ export const silentPanelEnergy: PanelEnergy = {
   estimatedBPM: 0,
 };
 
+/**
+ * Where the meters read their figures (the lighting client): the latest report, and word of the
+ * next. Only the readouts subscribe; the panel around them does not redraw on a report.
+ */
+export interface PanelEnergySource {
+  getReport(): PanelEnergy;
+  subscribeReport(listener: () => void): () => void;
+}
+
+export const silentEnergySource: PanelEnergySource = {
+  getReport: () => silentPanelEnergy,
+  subscribeReport: () => () => {},
+};
+
 export interface ControlPanelProps {
   params: VisualizerParams;
   setParam: SetParam;
@@ -47,7 +61,7 @@ export interface ControlPanelProps {
   audioState: AudioState;
   changeDevice: (deviceId: string) => void;
   beatGridRef: MutableRefObject<BeatGrid>;
-  energy: PanelEnergy;
+  energy: PanelEnergySource;
   midi: MidiControl;
   library: VideoLibraryState;
   selectVideoByUrl: (url: string | null) => void;
