@@ -8,13 +8,14 @@ const { server, browser } = stageSuite();
 // running: asked inside a frame they wait there for the graphics side, seconds in software GL.
 function watchProgramCalls() {
   const names = ['compileShader', 'linkProgram', 'getProgramParameter', 'getProgramInfoLog', 'getShaderInfoLog', 'getUniformLocation', 'getAttribLocation'];
-  window.__programCalls = { inFrame: [], outside: 0 };
+  window.__programCalls = { inFrame: [], outside: 0, uniformsAsked: [] };
   let inFrame = false;
   for (const name of names) {
     const call = WebGL2RenderingContext.prototype[name];
     WebGL2RenderingContext.prototype[name] = function (...args) {
       if (inFrame) window.__programCalls.inFrame.push(name);
       else window.__programCalls.outside++;
+      if (name === 'getUniformLocation') window.__programCalls.uniformsAsked.push(args[1]);
       return call.apply(this, args);
     };
   }
@@ -35,8 +36,20 @@ test('every program the model cloud and each theme draw with is built and asked 
   await frames(page, 60);
   const themes = await page.evaluate(() => window.__themes);
   for (const theme of themes) {
+    const asked = await page.evaluate(() => window.__programCalls.uniformsAsked.length);
     await page.evaluate((id) => window.__selectTheme(id), theme);
     await frames(page, 60);
+    if (theme === 'all-camera') {
+      // The ring shows once the fake camera gives pictures, which can take longer than the
+      // frames above: step on until its material (transparent, double-sided, a texture map) has
+      // been built, and then draw it.
+      for (let n = 0; n < 100; n++) {
+        const built = await page.evaluate((from) => window.__programCalls.uniformsAsked.slice(from).includes('mapTransform'), asked);
+        if (built) break;
+        await frames(page, 6);
+      }
+      await frames(page, 60);
+    }
   }
   const calls = await page.evaluate(() => window.__programCalls);
   // The watch saw the programs being built at all (outside the frames).

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
+  DoubleSide,
   Group,
   Mesh,
   MeshBasicMaterial,
@@ -35,7 +36,8 @@ function fakeRenderer() {
   };
   // What the renderer keeps per compiled material: the program, whose first use asks the
   // graphics side for its logs and locations.
-  const compiled = new Map<Material, { currentProgram: { getUniforms: ReturnType<typeof vi.fn> } }>();
+  type Program = { getUniforms: ReturnType<typeof vi.fn> };
+  const compiled = new Map<Material, { currentProgram: Program; programs: Map<string, Program> }>();
   let target: WebGLRenderTarget | null = null;
   const renderer = {
     initTexture: vi.fn(),
@@ -46,13 +48,20 @@ function fakeRenderer() {
       renderer.compiledFor.push(target);
       object.traverse((o) => {
         const m = (o as Mesh).material as Material | undefined;
-        if (m) compiled.set(m, { currentProgram: { getUniforms: vi.fn() } });
+        if (!m) return;
+        // As the renderer does: a transparent double-sided material gets a program for each of
+        // its two passes, and the one built last (front faces) is its current program.
+        const sides = m.transparent && m.side === DoubleSide ? ['back', 'front'] : ['single'];
+        const programs = new Map(sides.map((side) => [side, { getUniforms: vi.fn() }]));
+        compiled.set(m, { currentProgram: [...programs.values()].at(-1)!, programs });
       });
     }),
     properties: { has: (m: Material) => compiled.has(m), get: (m: Material) => compiled.get(m) },
     getContext: () => gl,
   };
-  const firstUses = () => [...compiled].filter(([, p]) => p.currentProgram.getUniforms.mock.calls.length > 0).map(([m]) => m);
+  /** The materials each of whose programs has been taken into use. */
+  const firstUses = () =>
+    [...compiled].filter(([, p]) => [...p.programs.values()].every((program) => program.getUniforms.mock.calls.length > 0)).map(([m]) => m);
   return { renderer, gl, firstUses, finish: () => (finished = true) };
 }
 
@@ -72,9 +81,11 @@ describe('prepareForDrawing', () => {
     const never = new Texture(); // no picture yet (version 0)
     const group = new Group();
     const basic = new MeshBasicMaterial({ map: loaded });
+    const twoPass = new MeshBasicMaterial({ transparent: true, side: DoubleSide });
     const shader = new ShaderMaterial({ uniforms: { a: { value: loading }, b: { value: videoNotReady }, c: { value: videoReady }, d: { value: never } } });
     group.add(new Mesh(new PlaneGeometry(), basic));
     group.add(new Mesh(new PlaneGeometry(), shader));
+    group.add(new Mesh(new PlaneGeometry(), twoPass));
     const scene = new Scene();
     const camera = new PerspectiveCamera();
     const { renderer, gl, firstUses, finish } = fakeRenderer();
@@ -95,7 +106,7 @@ describe('prepareForDrawing', () => {
     expect(done).toBe(true);
     expect(gl.deleteSync).toHaveBeenCalledTimes(1);
     // Left to the first frame that draws them, they would wait there behind that frame's work.
-    expect(firstUses()).toEqual([basic, shader]);
+    expect(firstUses()).toEqual([basic, shader, twoPass]);
   });
 
   it('gives up waiting on a graphics side that never finishes, so the group is shown in the end', async () => {

@@ -48,9 +48,18 @@ function commandsDone(gl: WebGLRenderingContext | WebGL2RenderingContext): Promi
   });
 }
 
-/** What the renderer keeps for a material it has compiled: the program it draws it with. */
+interface CompiledProgram {
+  getUniforms(): unknown;
+}
+
+/**
+ * What the renderer keeps for a material it has compiled: the program it draws it with last,
+ * and every program it built for it. A transparent double-sided material is drawn in two
+ * passes, back faces then front faces, each with a program of its own.
+ */
 interface CompiledMaterial {
-  currentProgram?: { getUniforms(): unknown };
+  currentProgram?: CompiledProgram;
+  programs?: Map<string, CompiledProgram>;
 }
 
 /**
@@ -63,7 +72,9 @@ interface CompiledMaterial {
 function askFirstUseQuestions(renderer: WebGLRenderer, materials: Set<Material>): void {
   for (const m of materials) {
     if (!renderer.properties.has(m)) continue;
-    (renderer.properties.get(m) as CompiledMaterial).currentProgram?.getUniforms();
+    const compiled = renderer.properties.get(m) as CompiledMaterial;
+    compiled.currentProgram?.getUniforms();
+    for (const program of compiled.programs?.values() ?? []) program.getUniforms();
   }
 }
 
