@@ -20,13 +20,15 @@ export function ControlPanel(props: ControlPanelProps) {
     start: midi.startLearn,
   };
   // Near-opaque and without a backdrop blur: the web view would blur the live canvas under the
-  // panel in software on every frame.
+  // panel in software on every frame. For the same reason the rounded, shadowed frame does not
+  // scroll itself: compositing a scrolled layer clipped to rounded corners over the live picture
+  // costs about a tenth of the frame rate there; clipped to a plain box it costs little.
   return (
     <aside
       data-testid="control-panel"
       data-collapsed={panelCollapsed}
-      className={`scrollbar-hide fixed left-3 top-3 z-40 max-h-[95vh] overflow-y-auto rounded-lg border border-red-900 bg-black/95 shadow-2xl transition-all duration-200 ease-out ${
-        isNativeHost ? 'w-96 p-5' : 'w-72 p-4'
+      className={`fixed left-3 top-3 z-40 rounded-lg border border-red-900 bg-black/95 shadow-2xl transition-all duration-200 ease-out ${
+        isNativeHost ? 'w-96' : 'w-72'
       }`}
       style={{
         opacity: uiVisible ? 1 : 0,
@@ -34,6 +36,7 @@ export function ControlPanel(props: ControlPanelProps) {
         transform: panelCollapsed ? 'translateX(calc(-100% - 0.75rem))' : 'none',
       }}
     >
+      <div className={`scrollbar-hide max-h-[calc(95vh-2px)] overflow-y-auto ${isNativeHost ? 'p-5' : 'p-4'}`}>
       <header className="mb-2 border-b border-red-700 pb-2 text-center font-bold uppercase text-red-500">
         SIVRA <span className="font-normal text-red-800">by Tavrilume</span>
         {currentVersion !== '' && <span className="ml-1 text-[10px] text-red-950">v{currentVersion}</span>}
@@ -51,6 +54,7 @@ export function ControlPanel(props: ControlPanelProps) {
       <CamerasSection props={props} learn={learn} />
       <PhysicsSection props={props} learn={learn} />
       <ActionsSection props={props} learn={learn} />
+      </div>
     </aside>
   );
 }
