@@ -46,7 +46,12 @@ export async function clickButton(app, page, scope, text) {
 
 export async function startVisuals(app, page) {
   await clickButton(app, page, 'body', /Start My Visuals/);
-  await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 60_000, 'the start screen to go');
+  try {
+    await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 60_000, 'the start screen to go');
+  } catch (e) {
+    // Whether the press reached the page, and where the start sequence stopped, is in the log.
+    throw new Error(`${e.message}\napplication log:\n${app.log().slice(-3000)}`);
+  }
 }
 
 /**
