@@ -36,8 +36,7 @@ export async function launchBrowser({ fakeAudioFile, fakeVideoFile, viewport = {
     args,
     viewport,
   });
-  // Generous bounds: a busy machine is slow, never wrong. The first page a development server
-  // shows has all its modules transformed first.
+  // Generous bounds: a busy machine is slow, never wrong.
   context.setDefaultNavigationTimeout(180_000);
   context.setDefaultTimeout(60_000);
   return {

@@ -22,6 +22,8 @@ export default defineConfig({
         videoElementLoop: resolve(web, 'tests/e2e/harness/video-element-loop.html'),
         outputs: resolve(web, 'tests/e2e/harness/outputs.html'),
         shaderProbe: resolve(web, 'tests/e2e/harness/shader-probe.html'),
+        visualsStage: resolve(web, 'tests/e2e/visuals-stage.html'),
+        controlStage: resolve(web, 'tests/e2e/control-stage.html'),
       },
     },
   },

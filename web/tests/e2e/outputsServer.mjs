@@ -4,11 +4,11 @@
 // the frame server lets in in development mode) for the test pages, the built front end and
 // GET /ndi-frame, that file.
 import { spawn } from 'node:child_process';
-import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
+import { serve } from './serve.mjs';
 
 export const web = resolve(import.meta.dirname, '../..');
 export const repo = resolve(web, '..');
@@ -66,16 +66,12 @@ export async function startFrameServer() {
   };
 }
 
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.woff2': 'font/woff2', '.png': 'image/png' };
-
 /**
  * Serves /__harness/ from the test pages, / from the built front end, and /ndi-frame; with
  * `onReport`, a POST to /report?key=<name> hands the name and the body to it.
  */
 export function servePages({ pages, dist, frameFile, onReport }) {
-  const server = createServer((req, res) => {
-    const url = new URL(req.url, 'http://x');
-    const path = decodeURIComponent(url.pathname);
+  const handle = (req, res, path, url) => {
     if (onReport && req.method === 'POST' && path === '/report') {
       const chunks = [];
       req.on('data', (c) => chunks.push(c));
@@ -83,28 +79,12 @@ export function servePages({ pages, dist, frameFile, onReport }) {
         res.writeHead(204).end();
         onReport(url.searchParams.get('key') ?? '', Buffer.concat(chunks).toString('utf8'));
       });
-      return;
+      return true;
     }
-    if (path === '/ndi-frame') {
-      if (!existsSync(frameFile)) return void res.writeHead(404).end();
-      const body = readFileSync(frameFile);
-      return void res.writeHead(200, { 'content-type': 'application/octet-stream', 'cache-control': 'no-store' }).end(body);
-    }
-    const [prefix, dir] = path.startsWith('/__harness/') ? ['/__harness/', pages] : ['/', dist];
-    const file = normalize(join(dir, path.slice(prefix.length)));
-    if (!file.startsWith(resolve(dir))) return void res.writeHead(403).end();
-    try {
-      const size = statSync(file).size;
-      res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'content-length': size, 'cache-control': 'no-store' });
-      createReadStream(file).pipe(res);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((done, fail) => {
-    server.once('error', fail);
-    server.listen(PAGE_PORT, '127.0.0.1', () =>
-      done({ url: `http://127.0.0.1:${PAGE_PORT}`, close: () => new Promise((r) => server.close(r)) }),
-    );
-  });
+    if (path !== '/ndi-frame') return false;
+    if (!existsSync(frameFile)) res.writeHead(404).end();
+    else res.writeHead(200, { 'content-type': 'application/octet-stream', 'cache-control': 'no-store' }).end(readFileSync(frameFile));
+    return true;
+  };
+  return serve({ '/__harness/': pages, '/': dist }, { port: PAGE_PORT, handle });
 }

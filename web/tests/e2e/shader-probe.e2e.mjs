@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { stageSuite } from './visuals-harness.mjs';
+import { harnessPage, stageSuite } from './visuals-harness.mjs';
 
 const { server, browser } = stageSuite();
 
@@ -20,8 +20,7 @@ async function probe() {
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  // A cold dev server on a loaded machine takes a while to serve the page and its modules.
-  await page.goto(`${server.url}/tests/e2e/harness/shader-probe.html`, { timeout: 120_000 });
+  await page.goto(harnessPage(server.url, 'harness/shader-probe.html'), { timeout: 120_000 });
   await page.waitForFunction(() => window.__probeReport !== undefined, null, { timeout: 60_000, polling: 100 });
   const report = await page.evaluate(() => window.__probeReport);
   await page.close();

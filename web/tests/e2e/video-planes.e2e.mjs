@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { stageSuite } from './visuals-harness.mjs';
+import { harnessPage, stageSuite } from './visuals-harness.mjs';
 
 const { server, browser } = stageSuite();
 
@@ -8,7 +8,7 @@ test('decoded planes convert to the frame colours in every colour space, size an
   const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${server.url}/tests/e2e/harness/video-planes.html`);
+  await page.goto(harnessPage(server.url, 'harness/video-planes.html'));
   await page.waitForFunction(() => window.__probeResults !== undefined, null, { timeout: 60_000 });
   const results = await page.evaluate(() => window.__probeResults);
   assert.ok(Array.isArray(results), `probe failed: ${JSON.stringify(results)}`);

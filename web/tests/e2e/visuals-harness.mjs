@@ -1,32 +1,54 @@
-// Shared pieces of the scene's browser tests: a Vite dev server on loopback, headless
-// Chromium with software WebGL, a fake host bridge that feeds `audio-levels` payloads, and a
-// frame clock the test advances by hand so that time and audio are the same on every run.
+// Shared pieces of the scene's browser tests: the built front end and test pages served on
+// loopback, headless Chromium with software WebGL, a fake host bridge that feeds
+// `audio-levels` payloads, and a frame clock the test advances by hand so that time and audio
+// are the same on every run.
 import { readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { createServer } from 'vite';
 import { launchBrowser as launchChromium } from './browser.mjs';
+import { frontEnd, testPages } from './builtPages.mjs';
 import { startDeckBridge } from './deckSimulator.mjs';
+import { serve } from './serve.mjs';
 
 const webRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+const videoLibrary = resolve(webRoot, '../resources/_up_/video-library');
 export const recordedLevels = JSON.parse(readFileSync(new URL('./fixtures/audio-levels.json', import.meta.url), 'utf8'));
 
-export async function startServer({ port = 0, proxy } = {}) {
-  const server = await createServer({
-    configFile: join(webRoot, 'vite.config.ts'),
-    root: webRoot,
-    logLevel: 'error',
-    server: { port, host: '127.0.0.1', strictPort: port !== 0, hmr: false, proxy },
-  });
-  await server.listen();
-  const address = server.httpServer.address();
-  return { url: `http://127.0.0.1:${address.port}`, close: () => server.close() };
+/**
+ * Serves the built front end at "/", the test pages at "/__harness/" and the resource folder's
+ * video library at "/videos/", as the development server would, but with nothing left to
+ * compile while a test waits: a development server took 5–10 s per page on two cores.
+ * `port` 0 takes any free one.
+ */
+export async function startServer({ port = 0 } = {}) {
+  const dist = frontEnd();
+  const pages = testPages();
+  try {
+    const server = await serve({ '/__harness/': pages.dir, '/videos/': videoLibrary, '/': dist }, { port });
+    return {
+      url: server.url,
+      close: async () => {
+        await server.close();
+        pages.dispose();
+      },
+    };
+  } catch (e) {
+    pages.dispose();
+    throw e;
+  }
 }
 
-// The scene tests read pixels at a small size to keep software rendering quick.
+/** Where a test page of this folder is served, e.g. `harnessPage(url, 'harness/video-planes.html')`. */
+export const harnessPage = (baseUrl, page) => `${baseUrl}/__harness/tests/e2e/${page}`;
+
+// The scene tests draw at a small size: software GL pays for every pixel of every frame a test
+// steps through (300 ms a frame at 640 × 360 for the image backdrop on two cores), and what
+// they check (lit, darker, different, moved) reads as well from 320 × 180.
+export const STAGE_VIEW = { width: 320, height: 180 };
+
 export function launchBrowser({ fakeVideoFile } = {}) {
-  return launchChromium({ viewport: { width: 640, height: 360 }, fakeVideoFile });
+  return launchChromium({ viewport: STAGE_VIEW, fakeVideoFile });
 }
 
 /**
@@ -169,7 +191,7 @@ export async function openStage(context, baseUrl, { query = '', levels = recorde
   page.on('pageerror', (e) => errors.push(String(e)));
   if (route) await route(page);
   await page.addInitScript(pageClockAndHost, { levels, withHost, withoutWebCodecs, realClock });
-  await page.goto(`${baseUrl}/tests/e2e/${stage}${query}`);
+  await page.goto(`${harnessPage(baseUrl, stage)}${query}`);
   await page.waitForFunction(() => document.querySelector('canvas') !== null && window.__stage?.libraryLoading === false, null, {
     timeout: 30_000,
     polling: 100,

@@ -13,8 +13,12 @@ test('the default theme draws the LED wall: a lit grid of square pixels', { time
   assert.ok(whole.litFraction > 0.3, `canvas mostly blank: ${whole.litFraction}`);
 
   // Without the video and the turning, one row across the wall crosses the dark gaps between
-  // the LED pixels: a 48-column grid shows some 40 of them across the view.
-  const bare = await openStage(browser.context, server.url, { query: '?videoVisibility=0&cameraRotateAroundVideo=false' });
+  // the LED pixels: a 48-column grid shows some 40 of them across the view. At the small view
+  // size of the other tests an LED would be 8 pixels wide, too near aliasing for a count.
+  const bare = await openStage(browser.context, server.url, {
+    query: '?videoVisibility=0&cameraRotateAroundVideo=false',
+    size: { width: 640, height: 360 },
+  });
   await frames(bare.page, 180);
   const gaps = await bare.page.evaluate(() => {
     const gl = document.querySelector('canvas');
