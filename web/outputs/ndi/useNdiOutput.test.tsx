@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeHost } from '../../testing/fakeHost';
 import { flush, renderHook, type HookHandle } from '../../testing/renderHook';
 import type { NdiFromWorker, NdiToWorker } from './ndiTypes';
-import { ndiStreamCaption, useNdiOutput, type NdiCanvasReader, type NdiOutput, type NdiOutputDeps } from './useNdiOutput';
+import { ndiStreamCaption, useNdiOutput, type NdiOutput, type NdiOutputDeps } from './useNdiOutput';
+import { webglCanvasReader, type NdiCanvasReader } from './webglCanvasReader';
 
 class FakeSocket {
   static made: FakeSocket[] = [];
@@ -75,6 +76,162 @@ class FakeWorker {
   }
 }
 
+/**
+ * A WebGL 2 context as the queued read-back uses it: a drawing buffer holding a picture, the
+ * renderer's own bindings and scissor test, framebuffers with renderbuffers, and fences the test
+ * signals when it says the renderer has finished.
+ */
+class FakeGl2 {
+  readonly READ_FRAMEBUFFER = 0x8ca8;
+  readonly DRAW_FRAMEBUFFER = 0x8ca9;
+  readonly FRAMEBUFFER = 0x8d40;
+  readonly READ_FRAMEBUFFER_BINDING = 0x8caa;
+  readonly DRAW_FRAMEBUFFER_BINDING = 0x8ca6;
+  readonly RENDERBUFFER = 0x8d41;
+  readonly RENDERBUFFER_BINDING = 0x8ca7;
+  readonly PIXEL_PACK_BUFFER = 0x88eb;
+  readonly PIXEL_PACK_BUFFER_BINDING = 0x88ed;
+  readonly SCISSOR_TEST = 0x0c11;
+  readonly RGBA = 0x1908;
+  readonly RGBA8 = 0x8058;
+  readonly UNSIGNED_BYTE = 0x1401;
+  readonly COLOR_ATTACHMENT0 = 0x8ce0;
+  readonly COLOR_BUFFER_BIT = 0x4000;
+  readonly NEAREST = 0x2600;
+  readonly SYNC_GPU_COMMANDS_COMPLETE = 0x9117;
+  readonly SYNC_STATUS = 0x9114;
+  readonly SIGNALED = 0x9119;
+  readonly UNSIGNALED = 0x9118;
+  readonly NO_ERROR = 0;
+  readonly INVALID_OPERATION = 0x502;
+
+  readonly canvas = Object.assign(new EventTarget(), { getContext: (kind: string) => (kind === 'webgl2' ? this : null) });
+  /** The drawing buffer's bytes. */
+  picture: Uint8Array;
+  /** The renderer's state, which every read-back must leave as it found it. */
+  readonly renderer = { read: { name: 'scene target' } as object | null, draw: { name: 'scene target' } as object | null, pack: { name: 'library buffer' } as object | null, renderbuffer: null as object | null, scissor: true };
+  read = this.renderer.read;
+  draw = this.renderer.draw;
+  pack = this.renderer.pack;
+  renderbuffer = this.renderer.renderbuffer;
+  scissor = this.renderer.scissor;
+  readonly storage = new Map<object, Uint8Array | null>();
+  readonly attached = new Map<object, object>();
+  readonly fences: { signalled: boolean; deleted: boolean }[] = [];
+  drawingBufferReads = 0;
+  refuseBlit = false;
+  lost = false;
+  private error = 0;
+
+  constructor(
+    public drawingBufferWidth: number,
+    public drawingBufferHeight: number,
+  ) {
+    this.picture = new Uint8Array(drawingBufferWidth * drawingBufferHeight * 4);
+  }
+  paint(value: number) {
+    this.picture.fill(value);
+  }
+  /** The bindings and the scissor test as the renderer sees them now. */
+  state() {
+    return { read: this.read, draw: this.draw, pack: this.pack, renderbuffer: this.renderbuffer, scissor: this.scissor };
+  }
+  isContextLost() {
+    return this.lost;
+  }
+  loseContext() {
+    this.lost = true;
+    this.canvas.dispatchEvent(new Event('webglcontextlost'));
+  }
+  getParameter(name: number) {
+    return ({
+      [this.READ_FRAMEBUFFER_BINDING]: this.read,
+      [this.DRAW_FRAMEBUFFER_BINDING]: this.draw,
+      [this.PIXEL_PACK_BUFFER_BINDING]: this.pack,
+      [this.RENDERBUFFER_BINDING]: this.renderbuffer,
+    } as Record<number, object | null>)[name];
+  }
+  bindFramebuffer(target: number, fb: object | null) {
+    if (target !== this.DRAW_FRAMEBUFFER) this.read = fb;
+    if (target !== this.READ_FRAMEBUFFER) this.draw = fb;
+  }
+  bindBuffer(target: number, buffer: object | null) {
+    if (target === this.PIXEL_PACK_BUFFER) this.pack = buffer;
+  }
+  bindRenderbuffer(_: number, rb: object | null) {
+    this.renderbuffer = rb;
+  }
+  isEnabled() {
+    return this.scissor;
+  }
+  enable() {
+    this.scissor = true;
+  }
+  disable() {
+    this.scissor = false;
+  }
+  getError() {
+    const e = this.error;
+    this.error = 0;
+    return e;
+  }
+  createFramebuffer() {
+    return { name: 'copy framebuffer' };
+  }
+  createRenderbuffer() {
+    const rb = { name: 'copy renderbuffer' };
+    this.storage.set(rb, null);
+    return rb;
+  }
+  deleteFramebuffer(fb: object) {
+    this.attached.delete(fb);
+  }
+  deleteRenderbuffer(rb: object) {
+    this.storage.delete(rb);
+  }
+  renderbufferStorage(_: number, format: number, width: number, height: number) {
+    expect(format).toBe(this.RGBA8);
+    this.storage.set(this.renderbuffer!, new Uint8Array(width * height * 4));
+  }
+  framebufferRenderbuffer(_: number, __: number, ___: number, rb: object) {
+    this.attached.set(this.draw!, rb);
+  }
+  blitFramebuffer(x0: number, y0: number, x1: number, y1: number, ...rest: number[]) {
+    // Only the whole drawing buffer, unclipped, into a copy of its size.
+    const target = this.storage.get(this.attached.get(this.draw!)!)!;
+    expect([x0, y0, x1, y1, ...rest.slice(0, 4)]).toEqual([0, 0, this.drawingBufferWidth, this.drawingBufferHeight, 0, 0, this.drawingBufferWidth, this.drawingBufferHeight]);
+    expect([this.read, this.scissor, target.length]).toEqual([null, false, this.picture.length]);
+    if (this.refuseBlit) this.error = this.INVALID_OPERATION;
+    else target.set(this.picture);
+  }
+  fenceSync() {
+    const fence = { signalled: false, deleted: false };
+    this.fences.push(fence);
+    return fence;
+  }
+  flush() {}
+  /** The renderer has finished everything asked of it so far. */
+  finish() {
+    for (const f of this.fences) f.signalled = true;
+  }
+  getSyncParameter(fence: { signalled: boolean }, name: number) {
+    expect(name).toBe(this.SYNC_STATUS);
+    return fence.signalled ? this.SIGNALED : this.UNSIGNALED;
+  }
+  deleteSync(fence: { deleted: boolean }) {
+    fence.deleted = true;
+  }
+  readPixels(x: number, y: number, width: number, height: number, format: number, type: number, into: Uint8Array) {
+    // Into client memory: no pixel-pack buffer may be bound.
+    expect([x, y, format, type, this.pack]).toEqual([0, 0, this.RGBA, this.UNSIGNED_BYTE, null]);
+    let source = this.picture;
+    if (this.read) source = this.storage.get(this.attached.get(this.read)!)!;
+    else this.drawingBufferReads++;
+    expect(width * height * 4).toBe(source.length);
+    into.set(source);
+  }
+}
+
 let clock = 0;
 let workers: FakeWorker[] = [];
 const deps: NdiOutputDeps = {
@@ -85,13 +242,15 @@ const deps: NdiOutputDeps = {
     return w as unknown as Worker;
   },
   createBitmap: async () => ({ close: vi.fn() }) as unknown as ImageBitmap,
-  canvasReader: () => glReader,
+  canvasReader: (canvas) => glReader ?? webglCanvasReader(canvas),
   now: () => clock,
 };
 // The scene canvas's WebGL read-back, or none (a canvas without WebGL goes as a bitmap).
 let glReader: (NdiCanvasReader & { reads: number }) | null = null;
 function fakeGlReader(width: number, height: number) {
   return {
+    queued: false as const,
+    release() {},
     width,
     height,
     reads: 0,
@@ -123,11 +282,11 @@ async function mount(): Promise<HookHandle<NdiOutput>> {
 }
 
 /** Output enabled, connected, a canvas given, the worker's socket open: capturing at 60 frames/s. */
-async function capturing() {
+async function capturing(canvas: HTMLCanvasElement = document.createElement('canvas')) {
   const hook = await mount();
   await act(async () => socket().open());
   await act(async () => hook.current.toggleEnabled());
-  hook.current.setSourceCanvas(document.createElement('canvas'));
+  hook.current.setSourceCanvas(canvas);
   await flush();
   workers.at(-1)!.socket(true);
   return hook;
@@ -392,6 +551,131 @@ describe('capture', () => {
     await act(async () => vi.advanceTimersByTime(1));
     expect(workers[0].terminated).toBe(true);
     expect(await tick(hook, 100)).toBe(false);
+    await hook.unmount();
+  });
+});
+
+
+describe('WebGL 2 read-back', () => {
+  let gl: FakeGl2;
+  beforeEach(() => {
+    gl = new FakeGl2(6, 4);
+  });
+  const start = () => capturing(gl.canvas as unknown as HTMLCanvasElement);
+  const handedOn = (worker: FakeWorker) =>
+    worker.frames().map((f) => {
+      if (!('pixels' in f.data)) throw new Error('expected read-back pixels');
+      return { size: [f.data.width, f.data.height, f.data.bottomUp], first: new Uint8Array(f.data.pixels)[0] };
+    });
+
+  it('copies the picture on the renderer\'s side and hands it on at a later frame once the fence is signalled, leaving the renderer\'s state as it was', async () => {
+    const hook = await start();
+    const worker = workers[0];
+    gl.paint(7);
+    expect(await tick(hook, 0)).toBe(true);
+    expect(gl.state()).toEqual(gl.renderer);
+    expect(gl.drawingBufferReads).toBe(0);
+    expect(worker.frames().length).toBe(0);
+
+    // The renderer has not finished the copy: nothing is read or handed on, and no second read starts.
+    gl.paint(8);
+    expect(await tick(hook, 20)).toBe(false);
+    expect(worker.frames().length).toBe(0);
+    expect(gl.fences.length).toBe(1);
+    expect(hook.current.getStats().framesDroppedBusy).toBe(1);
+
+    // Finished: the copy's bytes (the picture when the read started) go to the worker, and the
+    // next read starts in the same frame.
+    gl.finish();
+    expect(await tick(hook, 20)).toBe(true);
+    expect(handedOn(worker)).toEqual([{ size: [6, 4, true], first: 7 }]);
+    expect(gl.fences.map((f) => f.deleted)).toEqual([true, false]);
+    expect(gl.state()).toEqual(gl.renderer);
+    expect(gl.drawingBufferReads).toBe(0);
+
+    gl.paint(9);
+    gl.finish();
+    await act(async () => worker.deliver());
+    expect(await tick(hook, 20)).toBe(true);
+    // The buffer the worker handed back is read into again: two buffers travel.
+    expect(handedOn(worker).map((f) => f.first)).toEqual([8, 8]);
+    const [firstPixels, secondPixels] = worker.frames().map((f) => 'pixels' in f.data && f.data.pixels);
+    expect(secondPixels).toBe(firstPixels);
+    gl.finish();
+    // Handed on; with two frames in the worker no new read starts.
+    expect(await tick(hook, 20)).toBe(false);
+    expect(handedOn(worker).at(-1)!.first).toBe(9);
+    expect(gl.fences.length).toBe(3);
+    const third = worker.frames()[2].data;
+    expect('pixels' in third && third.pixels).not.toBe(firstPixels);
+    expect(gl.state()).toEqual(gl.renderer);
+    await hook.unmount();
+  });
+
+  it('stopping the output frees the copy and the waiting fence', async () => {
+    const hook = await start();
+    expect(await tick(hook, 0)).toBe(true);
+    expect(gl.storage.size).toBe(1);
+    await act(async () => hook.current.toggleEnabled());
+    expect(gl.fences[0].deleted).toBe(true);
+    expect(gl.storage.size).toBe(0);
+    expect(gl.attached.size).toBe(0);
+    await hook.unmount();
+  });
+
+  it('a lost context loses the waiting read, and capture goes on with a new copy once the context is back', async () => {
+    const hook = await start();
+    const worker = workers[0];
+    expect(await tick(hook, 0)).toBe(true);
+    gl.loseContext();
+    expect(await tick(hook, 20)).toBe(false);
+    expect(worker.frames().length).toBe(0);
+    gl.lost = false;
+    gl.canvas.dispatchEvent(new Event('webglcontextrestored'));
+    gl.paint(5);
+    expect(await tick(hook, 20)).toBe(true);
+    expect(gl.storage.size).toBe(2); // the lost context's copy and a new one
+    gl.finish();
+    expect(await tick(hook, 20)).toBe(true);
+    expect(handedOn(worker)).toEqual([{ size: [6, 4, true], first: 5 }]);
+    expect(hook.current.getStats().framesDroppedBusy).toBe(0);
+    await hook.unmount();
+  });
+
+  it('a renderer that refuses the copy has the drawing buffer read at the later frame instead', async () => {
+    gl.refuseBlit = true;
+    const hook = await start();
+    gl.paint(3);
+    expect(await tick(hook, 0)).toBe(true);
+    gl.paint(4);
+    gl.finish();
+    expect(await tick(hook, 20)).toBe(true);
+    expect(handedOn(workers[0])).toEqual([{ size: [6, 4, true], first: 4 }]);
+    expect(gl.drawingBufferReads).toBe(1);
+    expect(gl.state()).toEqual(gl.renderer);
+    await hook.unmount();
+  });
+
+  it('a read finished while the worker\'s socket is backed up is let go unread and counted as dropped, and no new read starts until it drains', async () => {
+    const hook = await start();
+    await act(async () => hook.current.updateConfig({ width: 4, height: 2 }));
+    const worker = workers[0];
+    const frame = 4 * 2 * 2; // one UYVY frame of the output size
+    expect(await tick(hook, 0)).toBe(true);
+    await act(async () => worker.socket(true, 2 * frame + 1));
+    gl.finish();
+    expect(await tick(hook, 20)).toBe(false);
+    expect(worker.frames().length).toBe(0);
+    expect(gl.fences.map((f) => f.deleted)).toEqual([true]);
+    // The frames in the worker now are gone when a read started now reaches it: only the socket counts.
+    await act(async () => worker.socket(true, 2 * frame));
+    expect(await tick(hook, 20)).toBe(true);
+    gl.finish();
+    // Handed on behind nothing in the worker: two frames waiting on the socket still leave room.
+    expect(await tick(hook, 20)).toBe(true);
+    expect(worker.frames().length).toBe(1);
+    await act(async () => socket().status({ ndiAvailable: true, ndiActive: true, fps: 30 }));
+    expect(hook.current.state.droppedFrames).toBe(2);
     await hook.unmount();
   });
 });

@@ -4,8 +4,10 @@
 // worker sends on a socket of its own: the page's thread, busy with read-backs, feeds no socket.
 //
 // Two grabs may be in the pipeline: the worker converts one while the next is read back, so a
-// capture never waits for the worker. A WebGL canvas is read back with one readPixels into one
-// of two buffers that travel to the worker and back; any other canvas goes as a bitmap.
+// capture never waits for the worker. A WebGL 2 canvas is read back without waiting for the
+// renderer: a read started at one frame is copied out at a later one, once the renderer has
+// finished it, into one of two buffers that travel to the worker and back. A WebGL 1 canvas is
+// read at once into those buffers; any other canvas goes as a bitmap.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke, isNativeHost } from '../../host/host';
 import {
@@ -32,23 +34,17 @@ import {
   type NdiToWorker,
   type NdiWorkerSocketState,
 } from './ndiTypes';
+import { webglCanvasReader, type NdiAnyCanvasReader } from './webglCanvasReader';
 export const NDI_OVERLAY_DEBOUNCE_MS = 80;
 
 export interface NdiOutputState extends NdiOutputConfig, NdiOutputStatus {}
-
-/** Reads a canvas's last drawn picture as RGBA, bottom row first. */
-export interface NdiCanvasReader {
-  readonly width: number;
-  readonly height: number;
-  read(into: Uint8Array): void;
-}
 
 export interface NdiOutputDeps {
   createSocket(url: string): WebSocket;
   createWorker(): Worker;
   createBitmap(canvas: HTMLCanvasElement, width: number, height: number): Promise<ImageBitmap>;
   /** A reader of the canvas's pixels, or null when the canvas has no WebGL context. */
-  canvasReader(canvas: HTMLCanvasElement): NdiCanvasReader | null;
+  canvasReader(canvas: HTMLCanvasElement): NdiAnyCanvasReader | null;
   now(): number;
 }
 
@@ -61,41 +57,7 @@ export const browserNdiDeps: NdiOutputDeps = {
   now: () => performance.now(),
 };
 
-type AnyGl = WebGLRenderingContext | WebGL2RenderingContext;
-
-/**
- * The scene's drawing buffer is kept between frames, so the picture drawn last is read from the
- * default framebuffer; the renderer's framebuffer binding is put back as it was.
- */
-export function webglCanvasReader(canvas: HTMLCanvasElement): NdiCanvasReader | null {
-  let gl: AnyGl | null = null;
-  try {
-    gl = (canvas.getContext('webgl2') as WebGL2RenderingContext | null) ?? (canvas.getContext('webgl') as WebGLRenderingContext | null);
-  } catch {
-    gl = null;
-  }
-  if (!gl) return null;
-  const g = gl;
-  const gl2 = typeof WebGL2RenderingContext !== 'undefined' && g instanceof WebGL2RenderingContext ? g : null;
-  const target = gl2 ? gl2.READ_FRAMEBUFFER : g.FRAMEBUFFER;
-  const binding = gl2 ? gl2.READ_FRAMEBUFFER_BINDING : g.FRAMEBUFFER_BINDING;
-  return {
-    get width() {
-      return g.drawingBufferWidth;
-    },
-    get height() {
-      return g.drawingBufferHeight;
-    },
-    read(into) {
-      const bound = g.getParameter(binding) as WebGLFramebuffer | null;
-      if (bound) g.bindFramebuffer(target, null);
-      g.readPixels(0, 0, g.drawingBufferWidth, g.drawingBufferHeight, g.RGBA, g.UNSIGNED_BYTE, into);
-      if (bound) g.bindFramebuffer(target, bound);
-    },
-  };
-}
-
-/** Grabs in the pipeline at most: one in the worker, one read back meanwhile. */
+/** Grabs in the pipeline at most: one in the worker, one being read back meanwhile. */
 export const NDI_FRAMES_IN_FLIGHT = 2;
 /** How long a stopping worker may take to close its socket before it is ended regardless. */
 export const NDI_WORKER_STOP_MS = 1000;
@@ -171,7 +133,10 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   // The worker's output format, as its last reply gave it.
   const outputFormat = useRef<NdiPixelFormat>('uyvy');
   const spareReads = useRef<ArrayBuffer[]>([]);
-  const reader = useRef<{ canvas: HTMLCanvasElement; reader: NdiCanvasReader | null } | null>(null);
+  const reader = useRef<{ canvas: HTMLCanvasElement; reader: NdiAnyCanvasReader | null } | null>(null);
+  // A queued read-back started and not yet handed to the worker, with the page's time spent on it.
+  const readWaiting = useRef(false);
+  const readWaitingMs = useRef(0);
   const overlay = useRef<NdiOverlay>({ ...emptyNdiOverlay });
   const lastOverlayKey = useRef<string | null>(null);
   const overlayTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -222,7 +187,7 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
       worker.onmessage = (event: MessageEvent<NdiFromWorker>) => onWorkerMessage(event, worker);
       // Whatever the worker held is lost with the error.
       worker.onerror = () => {
-        inFlight.current = 0;
+        inFlight.current = readWaiting.current ? 1 : 0;
       };
       const { width, height, frameRate } = configRef.current;
       worker.postMessage({ type: 'init', data: { width, height, frameRate } } satisfies NdiToWorker);
@@ -247,6 +212,9 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
     capturing.current = false;
     inFlight.current = 0;
     spareReads.current = [];
+    reader.current?.reader?.release();
+    reader.current = null;
+    readWaiting.current = false;
     lastOverlayKey.current = null;
     if (overlayTimer.current) clearTimeout(overlayTimer.current);
     overlayTimer.current = null;
@@ -412,41 +380,107 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
   };
 
   const readerFor = (canvas: HTMLCanvasElement) => {
-    if (reader.current?.canvas !== canvas) reader.current = { canvas, reader: depsRef.current.canvasReader(canvas) };
+    if (reader.current?.canvas !== canvas) {
+      reader.current?.reader?.release();
+      // A read of the old canvas is lost with its reader.
+      if (readWaiting.current) inFlight.current = Math.max(0, inFlight.current - 1);
+      readWaiting.current = false;
+      reader.current = { canvas, reader: depsRef.current.canvasReader(canvas) };
+    }
     return reader.current.reader;
   };
 
-  const captureNdiFrame = useCallback(() => {
-    const canvas = canvasRef.current;
+  /** A buffer for a read-back of `bytes`: one handed back by the worker, or a new one while there are fewer than two. */
+  const spareRead = (bytes: number) => {
+    let pixels = spareReads.current.pop();
+    // A buffer of another canvas size is let go.
+    while (pixels && pixels.byteLength !== bytes) pixels = spareReads.current.pop();
+    return pixels ?? new ArrayBuffer(bytes);
+  };
+
+  const postPixels = (worker: Worker, pixels: ArrayBuffer, width: number, height: number) => {
+    const data = { pixels, width, height, bottomUp: true, overlay: overlayForFrame() };
+    worker.postMessage({ type: 'frame', data } satisfies NdiToWorker, [pixels]);
+  };
+
+  /** Hands a queued read-back to the worker once the renderer has finished it; never waits for it. */
+  const handOnFinishedRead = () => {
+    const gl = reader.current?.reader;
     const worker = workerRef.current;
-    if (!canvas || !worker || !workerSocket.current.open) return;
-    if (inFlight.current >= NDI_FRAMES_IN_FLIGHT) {
-      stats.current.framesDroppedBusy += 1;
+    if (!readWaiting.current || !gl?.queued || !worker) return;
+    const state = gl.poll();
+    if (state === 'waiting') return;
+    readWaiting.current = false;
+    if (state === 'idle') {
+      // The context was lost, and the read with it.
+      inFlight.current = Math.max(0, inFlight.current - 1);
+      return;
+    }
+    // The frames in the worker besides this one go out first.
+    if (socketBackedUp(inFlight.current - 1)) {
+      gl.discard();
+      inFlight.current = Math.max(0, inFlight.current - 1);
       dropped.current += 1;
       return;
     }
     const d = depsRef.current;
+    const { pendingWidth: width, pendingHeight: height } = gl;
+    const pixels = spareRead(width * height * 4);
+    const started = d.now();
+    try {
+      gl.take(new Uint8Array(pixels));
+    } catch {
+      spareReads.current.push(pixels);
+      inFlight.current = Math.max(0, inFlight.current - 1);
+      return;
+    }
+    pushSample(stats.current.getImageDataMsSamples, readWaitingMs.current + d.now() - started);
+    postPixels(worker, pixels, width, height);
+  };
+
+  /** Starts a capture; whether it did. */
+  const captureNdiFrame = useCallback((): boolean => {
+    const canvas = canvasRef.current;
+    const worker = workerRef.current;
+    if (!canvas || !worker || !workerSocket.current.open) return false;
+    if (inFlight.current >= NDI_FRAMES_IN_FLIGHT) {
+      stats.current.framesDroppedBusy += 1;
+      dropped.current += 1;
+      return false;
+    }
+    const d = depsRef.current;
     const gl = readerFor(canvas);
+    if (gl?.queued) {
+      if (readWaiting.current) return false;
+      const started = d.now();
+      let queued = false;
+      try {
+        queued = gl.start();
+      } catch {
+        queued = false;
+      }
+      if (!queued) return false;
+      readWaitingMs.current = d.now() - started;
+      readWaiting.current = true;
+      inFlight.current += 1;
+      return true;
+    }
     if (gl) {
       const { width, height } = gl;
       const bytes = width * height * 4;
-      if (bytes === 0) return;
-      let pixels = spareReads.current.pop();
-      // A buffer of another canvas size is let go.
-      while (pixels && pixels.byteLength !== bytes) pixels = spareReads.current.pop();
-      pixels ??= new ArrayBuffer(bytes);
+      if (bytes === 0) return false;
+      const pixels = spareRead(bytes);
       const started = d.now();
       try {
         gl.read(new Uint8Array(pixels));
       } catch {
         spareReads.current.push(pixels);
-        return;
+        return false;
       }
       pushSample(stats.current.getImageDataMsSamples, d.now() - started);
       inFlight.current += 1;
-      const data = { pixels, width, height, bottomUp: true, overlay: overlayForFrame() };
-      worker.postMessage({ type: 'frame', data } satisfies NdiToWorker, [pixels]);
-      return;
+      postPixels(worker, pixels, width, height);
+      return true;
     }
 
     inFlight.current += 1;
@@ -457,7 +491,7 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
       pending = d.createBitmap(canvas, width, height);
     } catch {
       inFlight.current -= 1;
-      return;
+      return false;
     }
     pending.then(
       (bitmap) => {
@@ -473,40 +507,48 @@ export function useNdiOutput(deps: NdiOutputDeps = browserNdiDeps): NdiOutput {
         if (workerRef.current === worker) inFlight.current = Math.max(0, inFlight.current - 1);
       },
     );
+    return true;
   }, []);
 
   /**
-   * Whether a frame grabbed now would find the worker's socket still backed up when it is
-   * written: the frames already in the pipeline go out before it. Such a frame is not worth its
-   * read-back, which holds the page's thread.
+   * Whether a frame handed to the worker now would find its socket still backed up when it is
+   * written: the `ahead` frames already in the worker go out before it. Such a frame is not
+   * worth its read-back.
    */
-  const socketBackedUp = () => {
+  const socketBackedUp = (ahead: number) => {
     const { width, height } = configRef.current;
     const frameBytes = width * height * ndiBytesPerPixel(outputFormat.current);
-    return workerSocket.current.bufferedAmount + inFlight.current * frameBytes > ndiSocketAllowance(width, height, outputFormat.current);
+    return workerSocket.current.bufferedAmount + ahead * frameBytes > ndiSocketAllowance(width, height, outputFormat.current);
   };
 
   // Paced to the configured rate, but a frame up to a little early still goes: a scene rendering
   // at about the target rate is then captured at every frame instead of every other.
   const captureFromRenderLoop = useCallback(() => {
+    if (!capturing.current || !configRef.current.enabled) return false;
+    handOnFinishedRead();
     // Until the worker's socket is open there is nowhere to send a frame.
-    if (!capturing.current || !configRef.current.enabled || !workerSocket.current.open) return false;
+    if (!workerSocket.current.open) return false;
     const now = depsRef.current.now();
     if (now < nextDue.current - PACE_SLACK_MS) return false;
-    if (inFlight.current >= NDI_FRAMES_IN_FLIGHT) {
+    // At most one read waits for the renderer.
+    if (inFlight.current >= NDI_FRAMES_IN_FLIGHT || readWaiting.current) {
       stats.current.framesDroppedBusy += 1;
       dropped.current += 1;
       return false;
     }
     // Dropped before it costs anything; the schedule stays, so the next rendered frame tries again.
-    if (socketBackedUp()) {
+    // A queued read reaches the worker a frame later, when the frames in it now are gone; it is
+    // weighed against the socket again then.
+    const canvas = canvasRef.current;
+    const queued = canvas !== null && readerFor(canvas)?.queued === true;
+    if (socketBackedUp(queued ? 0 : inFlight.current)) {
       dropped.current += 1;
       return false;
     }
+    if (!captureNdiFrame()) return false;
     // The schedule may run up to half an interval behind, no more: no burst after a stall.
     const interval = 1000 / stats.current.currentFps;
     nextDue.current = (nextDue.current === 0 ? now : Math.max(nextDue.current, now - interval / 2)) + interval;
-    captureNdiFrame();
     return true;
   }, [captureNdiFrame]);
 

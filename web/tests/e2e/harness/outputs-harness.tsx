@@ -40,18 +40,22 @@ const measuredDeps: NdiOutputDeps = {
   canvasReader(canvas) {
     const reader = browserNdiDeps.canvasReader(canvas);
     if (!reader) return null;
-    return {
-      get width() {
-        return reader.width;
-      },
-      get height() {
-        return reader.height;
-      },
-      read(into) {
+    // Counted where the read-back starts: at once, or queued for a later frame.
+    if (reader.queued) {
+      const start = reader.start.bind(reader);
+      reader.start = () => {
+        const started = start();
+        if (started) counts.readBacks += 1;
+        return started;
+      };
+    } else {
+      const read = reader.read.bind(reader);
+      reader.read = (into) => {
         counts.readBacks += 1;
-        reader.read(into);
-      },
-    };
+        read(into);
+      };
+    }
+    return reader;
   },
   createWorker() {
     const worker = browserNdiDeps.createWorker();
