@@ -215,7 +215,11 @@ export async function launchApp({ dataDir, env = {}, cwd, exe = APP } = {}) {
 
   async function close(timeoutMs = 30_000) {
     if (proc.exitCode === null) proc.kill('SIGTERM');
-    const result = await Promise.race([exited, sleep(timeoutMs).then(() => null)]);
+    // The bound's timer is cleared once the process has gone: a pending one kept every test
+    // file's process alive for the rest of its 30 s after the last test.
+    let timer;
+    const result = await Promise.race([exited, new Promise((r) => (timer = setTimeout(() => r(null), timeoutMs)))]);
+    clearTimeout(timer);
     if (result === null) proc.kill('SIGKILL');
     await exited;
     if (ownData) rmSync(data, { recursive: true, force: true });
