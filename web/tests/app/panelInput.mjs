@@ -44,13 +44,36 @@ export async function clickButton(app, page, scope, text) {
   await clickOn(app, page, `button[data-drv="${mark}"]`);
 }
 
+/**
+ * Presses "Start My Visuals" and waits for the start screen to go. The page records each click
+ * it gets and whether the button got it: a press that never reached the page, or that landed
+ * beside the button, is pressed again (twice at most); once the button has had it, the start
+ * screen must go.
+ */
 export async function startVisuals(app, page) {
-  await clickButton(app, page, 'body', /Start My Visuals/);
+  await page.evaluate(`(window.__startPresses ??= (document.addEventListener('click', (e) => {
+    const button = e.target.closest?.('button');
+    window.__startPresses.push(Boolean(button && /Start My Visuals/.test(button.textContent)));
+  }, true), []), true)`);
+  const log = () => `application log:\n${app.log().slice(-3000)}`;
+  for (let attempt = 1; ; attempt++) {
+    const before = await page.evaluate('window.__startPresses.length');
+    await clickButton(app, page, 'body', /Start My Visuals/);
+    let seen = [];
+    try {
+      seen = await page.waitFor(`window.__startPresses.length > ${before} ? window.__startPresses.slice(${before}) : null`, 30_000, 'the press');
+    } catch {
+      // never reached the page
+    }
+    if (seen.some(Boolean)) break;
+    if (attempt === 3) throw new Error(`three presses of "Start My Visuals" never reached it (clicks the page saw: ${JSON.stringify(seen)})\n${log()}`);
+    console.log(`press ${attempt} of "Start My Visuals" did not reach it (clicks the page saw: ${JSON.stringify(seen)}); pressing again`);
+  }
   try {
     await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 60_000, 'the start screen to go');
   } catch (e) {
-    // Whether the press reached the page, and where the start sequence stopped, is in the log.
-    throw new Error(`${e.message}\napplication log:\n${app.log().slice(-3000)}`);
+    // Where the start sequence stopped is in the log.
+    throw new Error(`${e.message} after the button had the press\n${log()}`);
   }
 }
 
