@@ -18,7 +18,7 @@ The page runs two scenarios and posts their results:
     app_outputs_e2e.py <tavrilume-sivra> <repository root> [--screenshots DIR] [--bench]
 
 With --bench it runs the benchmark scenario instead (default scene at 1280x720 and 1920x1080,
-the test pattern at 1920x1080) and prints the figures. Needs ports 9900 and 3000: run it inside /work/bin/netns-run when
+the test pattern at 1920x1080) and prints the figures. Needs ports 9900 and 3000: run it inside scripts/isolated-run.sh when
 other tests share the machine.
 """
 import json
@@ -253,7 +253,7 @@ def main():
     try:
         server = ThreadingHTTPServer(("127.0.0.1", 3000), partial(Handler, directory=pages))
     except OSError as e:
-        fail(f"port 3000 is taken ({e}); run inside /work/bin/netns-run")
+        fail(f"port 3000 is taken ({e}); run inside scripts/isolated-run.sh")
     threading.Thread(target=server.serve_forever, daemon=True).start()
     procs = []
     try:

@@ -3,7 +3,7 @@
 // with the stand-in NDI runtime) hands the frames on. What the runtime received, decoded back
 // to RGB, must match the canvas; the overlay title must be in the picture; switching output
 // off must stop the frames. Needs the native build and ports 9900 and 3000
-// (run it inside /work/bin/netns-run when other tests share the machine).
+// (run it inside scripts/isolated-run.sh when other tests share the machine).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './browser.mjs';
