@@ -183,10 +183,14 @@ def hud_window():
     return ids[0], size
 
 
-def run_app(app, work, url, frame_file):
+def run_app(app, work, url, frame_file, bench=False):
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), SIVRA_PAGE_URL=url, SIVRA_DEV_SERVER="1",
                NDI_RUNTIME_DIR_V6=os.path.join(os.path.dirname(os.path.dirname(app)), "tests", "ndi", "fake_ndi_runtime"),
                FAKE_NDI_FRAME_FILE=frame_file)
+    if bench:
+        # The stand-in's copies and its frame file would be work a real runtime does not do, on
+        # the cores the benchmark measures; the count of frames is all it needs.
+        env.update(FAKE_NDI_KEEP="0", FAKE_NDI_FRAME_FILE_PIXELS="0")
     log_path = os.path.join(work, "app.log")
     log = open(log_path, "w")
     proc = subprocess.Popen([app], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
@@ -265,7 +269,7 @@ def main():
                 if os.path.exists(Handler.frame_file):
                     os.remove(Handler.frame_file)
                 url = f"http://127.0.0.1:3000{PAGE}?w={w}&h={h}&scene={scene}&auto=bench,convert&report=/result"
-                proc, log, log_path = run_app(app, work, url, Handler.frame_file)
+                proc, log, log_path = run_app(app, work, url, Handler.frame_file, bench=True)
                 procs.append((proc, log))
                 subprocess.run(["xdotool", "search", "--sync", "--name", "^SIVRA by Tavrilume$", "windowsize", "%@", str(w), str(h)],
                                timeout=30, capture_output=True)

@@ -6,6 +6,7 @@
 //   FAKE_NDI_FRAME_FILE=<file>  the newest frame, replaced whole at every send: "FRAM", then
 //                               FourCC, width, height, stride and a sequence number as 32-bit
 //                               little-endian values, then stride x height pixel bytes
+//   FAKE_NDI_FRAME_FILE_PIXELS=0  that file without the pixel bytes (benchmarks)
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -80,7 +81,10 @@ void write_frame_file(const char* path, const VideoFrame* f, std::size_t size, s
                                   static_cast<std::uint32_t>(sequence)};
     bool ok = std::fwrite("FRAM", 1, 4, out) == 4; // the host is little-endian, as the header says
     ok = ok && std::fwrite(head, sizeof head, 1, out) == 1;
-    ok = ok && (size == 0 || std::fwrite(f->p_data, size, 1, out) == 1);
+    // Benchmarks need only the count: writing megabytes per frame would load the cores they measure.
+    const char* pixels = std::getenv("FAKE_NDI_FRAME_FILE_PIXELS");
+    const bool with_pixels = !(pixels && std::strcmp(pixels, "0") == 0);
+    ok = ok && (!with_pixels || size == 0 || std::fwrite(f->p_data, size, 1, out) == 1);
     ok = std::fclose(out) == 0 && ok;
     if (ok) std::rename(tmp.c_str(), path);
 }
