@@ -209,8 +209,11 @@ def check_frames(r):
         bad.append("bright title pixels before any overlay was set")
     if r["overlay"]["titlePixels"] <= 200:
         bad.append(f"the overlay title is not in the frame ({r['overlay']['titlePixels']} pixels)")
-    if r["stopped"]["framesAfterOff"] > 3:
-        bad.append(f"{r['stopped']['framesAfterOff']} frames arrived after output was switched off")
+    stopped = r["stopped"]
+    if stopped["readBacksAfterOff"] != 0:
+        bad.append("the canvas was read back after output was switched off")
+    if not stopped["settled"]:
+        bad.append(f"frames kept arriving after output was switched off ({stopped['framesAfterOff']} so far)")
     if r["status"]["ndiAvailable"] is not True or r["status"]["sourceName"] != "Tavrilume-SIVRA":
         bad.append(f"status {r['status']}")
     return bad

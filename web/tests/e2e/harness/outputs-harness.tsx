@@ -277,13 +277,23 @@ async function framesScenario() {
   const status = { ...harness.ndi.state };
   const stats = harness.ndi.getStats();
   harness.ndi.toggleEnabled();
-  // Switched off: a frame or two already on their way may still land, then no more while the
-  // page draws another 60 frames (at 30 fps output that would be some 30 frames more).
+  resetCounts();
+  // Switched off: the page reads back nothing more. Frames already on their way (in the socket,
+  // the browser's network process, the kernel) may still land, on a busy machine a dozen, and
+  // then no more: the runtime's count holds still while the page draws another 60 frames (at
+  // 30 fps output that would be some 30 frames more).
   const seqAtOff = (await latestFrame())!.seq;
-  for (let i = 0; i < 60; i++) await new Promise((r) => requestAnimationFrame(r));
-  await sleep(500);
-  const framesAfterOff = (await latestFrame())!.seq - seqAtOff;
-  return { plain, overlay, stopped: { framesAfterOff }, status, stats };
+  let seq = seqAtOff;
+  let settled = false;
+  for (let windows = 0; windows < 20 && !settled; windows++) {
+    for (let i = 0; i < 60; i++) await new Promise((r) => requestAnimationFrame(r));
+    await sleep(500);
+    const next = (await latestFrame())!.seq;
+    settled = next === seq;
+    seq = next;
+  }
+  const stopped = { settled, framesAfterOff: seq - seqAtOff, readBacksAfterOff: counts.readBacks };
+  return { plain, overlay, stopped, status, stats };
 }
 
 /** Animation frames per second over `ms`: the scene draws once in each. */
