@@ -6,7 +6,7 @@
 #include "ndi/config_message.hpp"
 #include "ndi/frame_limited_stream.hpp"
 #include "ndi/frame_message.hpp"
-#include "ws_test_client.hpp"
+#include "frame_message_bytes.hpp"
 
 using namespace sivra::ndi;
 using sivra::test::frame_message;

@@ -15,7 +15,8 @@
 #include <unistd.h>
 
 #include "support/headless_process.hpp"
-#include "ws_test_client.hpp"
+#include "frame_message_bytes.hpp"
+#include "support/ws_test_client.hpp"
 
 namespace sivra::test {
 using namespace std::chrono_literals;

@@ -14,7 +14,7 @@
 
 #include "child_process.hpp"
 #include "udp_test_receiver.hpp"
-#include "ws_test_client.hpp"
+#include "support/ws_test_client.hpp"
 
 namespace sivra::osc_bridge {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::UdpTestReceiver;
-using testing::WsTestClient;
+using sivra::test::WsTestClient;
 using Datagram = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kPort = 9998;
@@ -66,12 +66,15 @@ protected:
     }
     void connect(WsTestClient& client) {
         ASSERT_FALSE(client.connect(kPort)) << "handshake failed";
+        // Messages go out in 4 KiB frames: a text over the cap is then refused once the bridge has
+        // read it all, and the bridge's Close frame arrives instead of a reset of unread bytes.
+        client.fragment(4096);
         ASSERT_TRUE(host.wait_for("[OSC Bridge] Client connected from 127.0.0.1:", kPatience));
     }
     // Sends a config aimed at the receiver and waits until the bridge has taken it.
     void aim(WsTestClient& client, const UdpTestReceiver& receiver) {
         const std::size_t from = host.line_count();
-        client.send_text(config_for(receiver));
+        ASSERT_FALSE(client.send_text(config_for(receiver)));
         ASSERT_TRUE(host.wait_for("[OSC Bridge] UDP socket bound, target: 127.0.0.1:" + std::to_string(receiver.port()),
                                   kPatience, from));
     }
@@ -105,14 +108,14 @@ TEST_F(BridgeEndToEnd, EnergyBecomesByteExactDatagramsAndARefusedConfigChangesNo
     aim(client, receiver);
 
     // Refused whole: neither the host nor the cues move.
-    client.send_text(R"({"type":"config","oscIp":"127.0.0.2","oscPort":70000})");
-    client.send_text(R"({"type":"config","oscIp":"127.0.0.3","cueMid":{"address":"/x","argument":2.5}})");
+    ASSERT_FALSE(client.send_text(R"({"type":"config","oscIp":"127.0.0.2","oscPort":70000})"));
+    ASSERT_FALSE(client.send_text(R"({"type":"config","oscIp":"127.0.0.3","cueMid":{"address":"/x","argument":2.5}})"));
     ASSERT_TRUE(host.wait_for("[OSC Bridge] Parse error: `argument` must be an integer, got 2.5", kPatience));
     EXPECT_EQ(host.count("[OSC Bridge] Parse error: `oscPort` out of range"), 1u);
     EXPECT_EQ(host.count("[OSC Bridge] Config update received"), 1u);
 
     std::this_thread::sleep_for(600ms); // past the zone change spacing of the run's start
-    client.send_text(kEnergy50);
+    ASSERT_FALSE(client.send_text(kEnergy50));
     const auto got = receiver.receive_through("/live/1/variance", kPatience);
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0], bytes("/cue/mid\0\0\0\0,i\0\0\0\0\0\x07"sv)); // zone Mid with the configured cue
@@ -126,7 +129,7 @@ TEST_F(BridgeEndToEnd, EnergyBecomesByteExactDatagramsAndARefusedConfigChangesNo
     EXPECT_FALSE(receiver.receive(200ms).has_value());
 
     // A binary message changes nothing; a ping is answered with its payload.
-    client.send_binary(kEnergy50);
+    ASSERT_FALSE(client.send_binary(std::vector<std::uint8_t>(kEnergy50.begin(), kEnergy50.end())));
     EXPECT_FALSE(receiver.receive(200ms).has_value());
     client.ping("are you there");
     for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -140,12 +143,12 @@ TEST_F(BridgeEndToEnd, ANamedTargetIsLookedUpForIPv4AndUsed) {
     UdpTestReceiver receiver;
     WsTestClient client;
     connect(client);
-    client.send_text(R"({"type":"config","oscIp":"localhost","oscPort":)" + std::to_string(receiver.port()) + "}");
+    ASSERT_FALSE(client.send_text(R"({"type":"config","oscIp":"localhost","oscPort":)" + std::to_string(receiver.port()) + "}"));
     // The look-up runs beside the messages; until it answers, datagrams are dropped.
     bool arrived = false;
     for (const auto deadline = std::chrono::steady_clock::now() + kPatience;
          !arrived && std::chrono::steady_clock::now() < deadline;) {
-        client.send_text(kEnergy50);
+        ASSERT_FALSE(client.send_text(kEnergy50));
         arrived = !receiver.receive_through("/live/1/variance", 50ms).empty();
     }
     EXPECT_TRUE(arrived);
@@ -191,10 +194,10 @@ TEST_F(BridgeEndToEnd, TextMessagesAreCappedAt64KiB) {
     std::string padded = kEnergy50;
     padded.insert(padded.size() - 1, R"(,"pad":")" + std::string(65536 - padded.size() - 9, 'x') + "\"");
     ASSERT_EQ(padded.size(), 65536u);
-    client.send_text(padded);
+    ASSERT_FALSE(client.send_text(padded));
     EXPECT_FALSE(receiver.receive_through("/live/1/variance", kPatience).empty());
 
-    client.send_text(padded + " ");
+    ASSERT_FALSE(client.send_text(padded + " "));
     EXPECT_EQ(client.read_for(kPatience), boost::beast::websocket::error::closed);
     EXPECT_EQ(client.close_reason().code, boost::beast::websocket::close_code::too_big);
     EXPECT_TRUE(host.wait_for("[OSC Bridge] WebSocket error:", kPatience));
@@ -227,7 +230,7 @@ TEST_F(BridgeEndToEnd, StopThenStartServesAgainAndKeepsTheBlackoutBelief) {
     WsTestClient client;
     connect(client);
     aim(client, receiver);
-    client.send_text(kEnergy50);
+    ASSERT_FALSE(client.send_text(kEnergy50));
     const auto first = receiver.receive(kPatience);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, bytes("/triggers/blackout/toggle\0\0\0,i\0\0\0\0\0\x01"sv));
@@ -243,7 +246,7 @@ TEST_F(BridgeEndToEnd, AfterAStopConnectedClientsAreStillServedButNoNewOneIsAcce
     host.call(next_id++, "stop_osc_bridge");
     ASSERT_TRUE(host.wait_for("[OSC Bridge] Stopped", kPatience));
 
-    client.send_text(kEnergy50);
+    ASSERT_FALSE(client.send_text(kEnergy50));
     EXPECT_FALSE(receiver.receive_through("/live/1/variance", kPatience).empty());
     WsTestClient late;
     EXPECT_EQ(late.connect(kPort), boost::asio::error::connection_refused);
