@@ -69,7 +69,7 @@ test('every odd-named library file is fetched by its own name and decodes', { ti
   const played = new Set();
   const waitForPictures = async (name) => {
     const before = await page.evaluate(() => window.__decodedFrames);
-    await page.waitForFunction((n) => window.__decodedFrames > n + 5, before, { timeout: 30_000 }).catch(() => {
+    await page.waitForFunction((n) => window.__decodedFrames > n + 5, before, { timeout: 120_000 }).catch(() => {
       throw new Error(`${name} shows no pictures`);
     });
     played.add(name);

@@ -10,6 +10,7 @@ import { launchBrowser as launchChromium } from './browser.mjs';
 import { frontEnd, testPages } from './builtPages.mjs';
 import { startDeckBridge } from './deckSimulator.mjs';
 import { serve } from './serve.mjs';
+import { repeatUntil } from './until.mjs';
 
 const webRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 const videoLibrary = resolve(webRoot, '../resources/_up_/video-library');
@@ -228,6 +229,19 @@ export async function frames(page, n, batch = 6) {
     }
     await page.waitForTimeout(5);
   }
+}
+
+/**
+ * Advances frames until the clip player has put a decoded picture on screen (copied or drawn):
+ * on a busy machine the decoder comes up many seconds of real time after the page.
+ */
+export async function untilClipShows(page) {
+  const shown = await repeatUntil(
+    () => frames(page, 6).then(() => page.evaluate(() => (window.__frameCopies ?? 0) + (window.__frameDraws ?? 0))),
+    (n) => n > 0,
+    { timeoutMs: 120_000 },
+  );
+  if (shown === 0) throw new Error('the clip player put no picture on screen');
 }
 
 /**

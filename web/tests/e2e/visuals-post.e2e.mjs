@@ -23,7 +23,7 @@ async function trace(page, n) {
 }
 
 for (const mode of ['ledWall', 'floor']) {
-  test(`a kick flashes the picture in "${mode}"`, { timeout: 120_000 }, async () => {
+  test(`a kick flashes the picture in "${mode}"`, { timeout: 300_000 }, async () => {
     const run = async (query) => {
       const { page, errors } = await openStage(browser.context, server.url, { query: `?shaderMode=${mode}${query}` });
       await frames(page, 60);

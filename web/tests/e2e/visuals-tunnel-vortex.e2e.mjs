@@ -2,7 +2,7 @@
 // the camera ring with Chromium's fake camera.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frames, openStage, recordedLevels, sampleRegion, silence, stageSuite, thumbDistance } from './visuals-harness.mjs';
+import { frames, openStage, recordedLevels, sampleRegion, silence, stageSuite, thumbDistance, untilClipShows } from './visuals-harness.mjs';
 import { repeatUntil } from './until.mjs';
 
 const { server, browser } = stageSuite();
@@ -25,6 +25,8 @@ test('"tunnel" and "vortex" draw lit pictures that differ from each other', { ti
   const shots = {};
   for (const query of [TUNNEL, VORTEX]) {
     const { page, errors } = await openStage(browser.context, server.url, { query });
+    // Both modes show the clip: how lit they are depends on its pictures having arrived.
+    await untilClipShows(page);
     await play(page, 180);
     shots[query] = await sampleRegion(page, WHOLE);
     assert.ok(shots[query].litFraction > 0.3, `${query}: mostly blank, lit fraction ${shots[query].litFraction}`);
