@@ -185,13 +185,19 @@ export async function launchApp({ dataDir, env = {}, cwd, exe = APP } = {}) {
     }
   }
 
-  /** Top-left corner of the application's window with the given title, in screen pixels. */
+  /**
+   * Top-left corner and size of the application's window with the given title, in screen pixels.
+   * A tooltip shown where the pointer rests is a window of the same name: the largest is the main one.
+   */
   function windowOrigin(title = 'Tavrilume SIVRA') {
     const ids = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(proc.pid), '--name', title])
       .toString().trim().split('\n');
-    const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', ids[ids.length - 1]]).toString();
-    const value = (key) => Number(geometry.match(new RegExp(`${key}=(-?\\d+)`))[1]);
-    return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+    const windows = ids.map((id) => {
+      const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
+      const value = (key) => Number(geometry.match(new RegExp(`${key}=(-?\\d+)`))[1]);
+      return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
+    });
+    return windows.reduce((a, b) => (b.width * b.height > a.width * a.height ? b : a));
   }
 
   /** Real X pointer input at page coordinates of the main window. */

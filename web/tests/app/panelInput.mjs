@@ -51,9 +51,11 @@ export async function clickButton(app, page, scope, text) {
  * screen must go.
  */
 export async function startVisuals(app, page) {
+  // Each click the page gets: whether the button had it, and where it landed (for the report).
   await page.evaluate(`(window.__startPresses ??= (document.addEventListener('click', (e) => {
     const button = e.target.closest?.('button');
-    window.__startPresses.push(Boolean(button && /Start My Visuals/.test(button.textContent)));
+    window.__startPresses.push({ button: Boolean(button && /Start My Visuals/.test(button.textContent)),
+      at: [e.clientX, e.clientY], on: String(e.target.outerHTML).slice(0, 80) });
   }, true), []), true)`);
   const log = () => `application log:\n${app.log().slice(-3000)}`;
   for (let attempt = 1; ; attempt++) {
@@ -65,8 +67,13 @@ export async function startVisuals(app, page) {
     } catch {
       // never reached the page
     }
-    if (seen.some(Boolean)) break;
-    if (attempt === 3) throw new Error(`three presses of "Start My Visuals" never reached it (clicks the page saw: ${JSON.stringify(seen)})\n${log()}`);
+    if (seen.some((press) => press.button)) break;
+    if (attempt === 3) {
+      const aim = await page.evaluate(`(() => { const b = [...document.querySelectorAll('button')].find((e) => /Start My Visuals/.test(e.textContent));
+        return b ? JSON.stringify(b.getBoundingClientRect()) : 'no button'; })()`);
+      throw new Error(`three presses of "Start My Visuals" never reached it (clicks the page saw: ${JSON.stringify(seen)}; ` +
+        `the button: ${aim}; the window: ${JSON.stringify(app.windowOrigin())})\n${log()}`);
+    }
     console.log(`press ${attempt} of "Start My Visuals" did not reach it (clicks the page saw: ${JSON.stringify(seen)}); pressing again`);
   }
   try {
