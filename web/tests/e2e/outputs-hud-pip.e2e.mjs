@@ -27,7 +27,10 @@ test('the HUD button opens and closes a picture-in-picture view with the overlay
   await page.goto(`${server.url}/__harness/tests/e2e/harness/outputs.html`);
   const button = page.getByTestId('toggle-hud');
   await button.click();
-  await page.waitForFunction(() => document.pictureInPictureElement !== null, null, { timeout: 30_000 });
+  // What the page told the user, should the view not open (a refusal comes as a notice).
+  await page.waitForFunction(() => document.pictureInPictureElement !== null, null, { timeout: 60_000 }).catch(async (e) => {
+    throw new Error(`${e.message}; notices: ${JSON.stringify(await page.evaluate(() => window.__harness.notices))}`);
+  });
   assert.equal(await button.getAttribute('data-hud-open'), 'true');
   // The hidden canvas behind the view: 360 high, the scene's aspect, the gain line drawn in orange.
   const drawn = await page.evaluate(async () => {

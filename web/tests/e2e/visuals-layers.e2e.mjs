@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { writeFakeCameraClip } from './fakeCameraClip.mjs';
-import { frames, openStage, sampleRegion, stageSuite, thumbDistance } from './visuals-harness.mjs';
+import { frames, openStage, sampleRegion, stageSuite, thumbDistance, untilClipShows } from './visuals-harness.mjs';
 import { repeatUntil } from './until.mjs';
 
 // The fake camera plays a clip whose left half is red and right half blue.
@@ -15,8 +15,9 @@ after(() => rmSync(work, { recursive: true, force: true }));
 const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
 
 /** Frames until the player has decoded pictures of the clip, then a few more. */
+/** Frames until the clip's pictures are on screen (not merely handed to the decoder), then 60 more. */
 async function untilVideo(page) {
-  for (let i = 0; i < 60 && (await page.evaluate(() => window.__decodedChunks?.length ?? 0)) === 0; i++) await frames(page, 6);
+  await untilClipShows(page);
   await frames(page, 60);
 }
 
@@ -47,7 +48,8 @@ test('the "sphere" theme draws the sphere with the video on it', { timeout: 300_
   const withVideo = await openStage(browser.context, server.url, { query: `${SPHERE}&videoVisibility=1` });
   const bare = await openStage(browser.context, server.url, { query: `${SPHERE}&videoVisibility=0` });
   await untilVideo(withVideo.page);
-  await untilVideo(bare.page);
+  // The bare sphere has no clip to wait for.
+  await frames(bare.page, 60);
   const shown = await saturatedShare(withVideo.page);
   const without = await saturatedShare(bare.page);
   // The sphere covers a good part of the view in the clip's bars; without the video it is only
