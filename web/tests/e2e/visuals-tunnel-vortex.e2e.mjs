@@ -2,7 +2,7 @@
 // the camera ring with Chromium's fake camera.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { frames, openStage, recordedLevels, sampleRegion, silence, stageSuite, thumbDistance, untilClipShows } from './visuals-harness.mjs';
+import { frames, openStage, recordedLevels, sampleRegion, silence, stageSuite, thumbDistance } from './visuals-harness.mjs';
 import { repeatUntil } from './until.mjs';
 
 const { server, browser } = stageSuite();
@@ -13,23 +13,17 @@ const WHOLE = { x0: 0, y0: 0, x1: 1, y1: 1 };
 const VORTEX = '?shaderMode=vortex&energyZoom=false';
 const TUNNEL = '?shaderMode=tunnel';
 
-/** Frames with real pauses between them, so the clip's decoder keeps up with the clock. */
-async function play(page, n) {
-  for (let done = 0; done < n; done += 12) {
-    await frames(page, 12);
-    await page.waitForTimeout(60);
-  }
-}
-
 test('"tunnel" and "vortex" draw lit pictures that differ from each other', { timeout: 300_000 }, async () => {
   const shots = {};
   for (const query of [TUNNEL, VORTEX]) {
-    const { page, errors } = await openStage(browser.context, server.url, { query });
-    // Both modes show the clip: how lit they are depends on its pictures having arrived.
-    await untilClipShows(page);
-    await play(page, 180);
+    // The clip is hidden: how much of the picture it lights depends on which of its pictures the
+    // decoder has reached, which the frame clock does not fix (its dark scenes left the vortex at
+    // a lit share of 0.22 in one run and above 0.3 in another). Without it, the modes' own drawing
+    // on the recorded stream is the same in every run.
+    const { page, errors } = await openStage(browser.context, server.url, { query: `${query}&videoVisibility=0` });
+    await frames(page, 180);
     shots[query] = await sampleRegion(page, WHOLE);
-    assert.ok(shots[query].litFraction > 0.3, `${query}: mostly blank, lit fraction ${shots[query].litFraction}`);
+    assert.ok(shots[query].litFraction > 0.1, `${query}: blank, lit fraction ${shots[query].litFraction}`);
     assert.deepEqual(errors, []);
     await page.close();
   }
