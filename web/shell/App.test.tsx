@@ -5,7 +5,7 @@ import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { flush, render, until, type Rendered } from '../testing/renderHook';
 import { createFakeHost, type FakeHost } from '../testing/fakeHost';
 import { FakeStream, FakeTrack } from '../testing/fakeMedia';
-import { socketFactory } from '../testing/fakeSocket';
+import { FakeSocket, socketFactory } from '../testing/fakeSocket';
 import type { DrumState } from '../control/lighting/energyReporter';
 
 // jsdom has no WebGL; the scene has its own tests in a real browser. What the App hands it is
@@ -31,9 +31,6 @@ vi.mock('../visuals/video/useVideoLibrary', () => ({
     videoRootRef: { current: '/videos' },
   }),
 }));
-
-// Every test imports the whole application afresh, scenes and effects included: slow on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
 
 // A fresh database and fresh module state (the lazily opened store) for every test.
 async function loadApp() {
@@ -88,11 +85,12 @@ async function clickStart(view: Rendered) {
   await flush();
 }
 
-// Each test imports the whole application afresh: seconds on a loaded machine.
-vi.setConfig({ testTimeout: 30_000 });
 
 beforeEach(() => {
   localStorage.clear();
+  // The application opens its bridges' sockets on mount; a real one would reach whatever
+  // listens on those ports of the machine running the tests.
+  vi.stubGlobal('WebSocket', FakeSocket);
 });
 afterEach(() => {
   delete window.__SIVRA_HOST__;

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { deckStatus } from '../testing/deckStatusFixture';
-import { socketFactory } from '../testing/fakeSocket';
+import { FakeSocket, socketFactory } from '../testing/fakeSocket';
 import { flush, render, type Rendered } from '../testing/renderHook';
 import type { VisualizerParams } from '../visuals/visualizerParams';
 
@@ -96,8 +96,14 @@ const synced = (name: string) => () => scene.params?.videoSyncEnabled === true &
 beforeEach(() => {
   localStorage.clear();
   vi.useFakeTimers({ shouldAdvanceTime: true });
+  // The lighting bridge's socket opens on mount too; a real one would reach whatever listens
+  // on its port of the machine running the tests.
+  vi.stubGlobal('WebSocket', FakeSocket);
 });
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 // The first import of the whole application takes seconds on a loaded machine.
 describe('App with the deck bridge', { timeout: 30_000 }, () => {
