@@ -53,16 +53,23 @@ test('the holographic chain changes the picture, and the performance preset leav
     const { page, errors } = await openStage(browser.context, server.url, { query: `${query}&shaderMode=floor&videoVisibility=0` });
     await frames(page, 120);
     const s = await sampleRegion(page, WHOLE);
+    // What the picture was drawn with, for a failure to say which shot was off.
+    s.drawn = await page.evaluate(() => {
+      const canvas = document.querySelector('canvas');
+      const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
+      return `${canvas.width}x${canvas.height}${gl?.isContextLost() ? ' context lost' : ''}, preparing ${canvas.dataset.preparing ?? 0}`;
+    });
     await page.close();
     assert.deepEqual(errors, []);
     return s;
   };
+  const show = (...shots) => shots.map((s) => `luminance ${s.luminance.toFixed(1)} (${s.drawn})`).join('; ');
   const plain = await shot('?holographicEnabled=false');
   const holo = await shot('?holographicEnabled=true');
   const d = thumbDistance(plain, holo);
-  assert.ok(d > 10, `the chain should change the picture, distance ${d}`);
+  assert.ok(d > 10, `the chain should change the picture, distance ${d}: ${show(plain, holo)}`);
   const perfPlain = await shot('?holographicEnabled=false&performancePreset=performance');
   const perfHolo = await shot('?holographicEnabled=true&performancePreset=performance');
   const dp = thumbDistance(perfPlain, perfHolo);
-  assert.ok(dp < 4, `"performance" draws no post-processing, distance ${dp}`);
+  assert.ok(dp < 4, `"performance" draws no post-processing, distance ${dp}: ${show(perfPlain, perfHolo)}`);
 });
