@@ -64,6 +64,23 @@ function test(name, body, { ownClock = false } = {}) {
   });
 }
 
+/**
+ * Stops the page's clock a moment ahead of where it stands. The clock runs with real time until
+ * then, so on a busy machine the moment may have passed before the request arrives: a later one
+ * is asked for until the pause takes.
+ */
+async function pauseClock(page) {
+  for (;;) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + 1000);
+      return;
+    } catch (e) {
+      if (!String(e).includes('to the past')) throw e;
+    }
+  }
+}
+
 const startButton = (page) => page.getByRole('button', { name: 'Start My Visuals' });
 const cover = (page) => page.locator('[data-testid="cover"]');
 const appRoot = (page) => page.locator('#root > div').first();
@@ -112,7 +129,7 @@ test('arrow keys step the themes and show the notice for 2 s', async ({ page, ba
   await page.clock.install();
   await page.goto(`${base}/index.html`);
   await settingsLoaded(page);
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await pauseClock(page);
   await page.keyboard.press('ArrowRight');
   await toast(page).filter({ hasText: 'Theme: 🔮 Sphere' }).waitFor({ timeout: 30_000 });
   assert.equal(await appRoot(page).getAttribute('data-theme'), 'sphere');
@@ -247,7 +264,7 @@ test('audio-levels from the host drive the audio engine', async ({ page, base })
   );
   assert.deepEqual(sensitivitySent.at(-1), { sensitivity: 4.5 });
 
-  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+  await pauseClock(page);
   // 4 s of 120 BPM payloads, then silence; the engine's state is read after every frame.
   const FRAME_MS = 16;
   /** Delivers one payload, lets one frame run, and gives the engine's state after it. */
