@@ -85,7 +85,6 @@ async function clickStart(view: Rendered) {
   await flush();
 }
 
-
 beforeEach(() => {
   localStorage.clear();
   // The application opens its bridges' sockets on mount; a real one would reach whatever

@@ -105,8 +105,7 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-// The first import of the whole application takes seconds on a loaded machine.
-describe('App with the deck bridge', { timeout: 30_000 }, () => {
+describe('App with the deck bridge', () => {
   it('shows the port-blocking text as a red banner until the port is clear', async () => {
     const view = await renderApp();
     await bridge({ type: 'rekordboxBlocking', payload: { message: 'rekordbox is holding port 50001' } });
