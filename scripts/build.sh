@@ -2,7 +2,9 @@
 # Configures and builds everything into build/ (the front end is built by CMake too).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="${SIVRA_JOBS:-$(nproc)}"
+# One compile more than the cores: on a quiet machine it builds as fast as one per core, and where
+# other work shares the cores (a busy CI machine) the build keeps a larger share of them.
+jobs="${SIVRA_JOBS:-$(($(nproc) + 1))}"
 # The front-end step needs web/node_modules; a fresh clone has none (skipped when the front end
 # is not rebuilt).
 case " $* " in

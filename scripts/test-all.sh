@@ -24,7 +24,23 @@ count() { # adds "P F" to the totals
   passed=$((passed + $1)); failed=$((failed + $2))
 }
 
-stage "C++ tests (CTest)"
+# Beside CTest run the front-end unit tests, then the bounded fuzzing: CTest's tests inside the
+# application take the display one at a time, and these fill what the cores have left (the
+# fuzzers run for a fixed time whatever their share). The unit tests open no real socket
+# (web/testing/refusedSockets.ts), so the bridges CTest's tests hold open cannot reach them.
+side() {
+  (cd web && npx vitest run --reporter=default --passWithNoTests) >/tmp/sivra-vitest.log 2>&1
+  echo $? >/tmp/sivra-vitest.rc
+  if [ -f scripts/run-fuzz.sh ]; then
+    bash scripts/run-fuzz.sh >/tmp/sivra-fuzz.log 2>&1
+    echo $? >/tmp/sivra-fuzz.rc
+  fi
+}
+rm -f /tmp/sivra-vitest.rc /tmp/sivra-fuzz.rc
+side &
+side_pid=$!
+
+stage "C++ tests (CTest), with the front-end unit tests and the fuzzing beside it"
 ctest --test-dir build --output-on-failure -j "${SIVRA_TEST_JOBS:-$(($(nproc) + 1))}" --timeout 300 2>&1 | tee /tmp/sivra-ctest.log
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 if line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' /tmp/sivra-ctest.log | tail -1); then
@@ -33,13 +49,22 @@ if line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' /tmp
   count $((t - f)) "$f"
 fi
 
-stage "Front-end unit tests (Vitest)"
-(cd web && npx vitest run --reporter=default --passWithNoTests) 2>&1 | tee /tmp/sivra-vitest.log
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+wait "$side_pid"
+stage "Front-end unit tests (Vitest), run beside CTest"
+cat /tmp/sivra-vitest.log
+[ "$(cat /tmp/sivra-vitest.rc 2>/dev/null)" = 0 ] || status=1
 if line=$(sed 's/\x1b\[[0-9;]*m//g' /tmp/sivra-vitest.log | grep -E '^ +Tests +' | tail -1); then
   p=$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
   f=$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)
   count "${p:-0}" "${f:-0}"
+else
+  count 0 1 # no summary: the run itself failed
+fi
+
+if [ -f scripts/run-fuzz.sh ]; then
+  stage "Fuzzing (bounded), run beside CTest"
+  tail -40 /tmp/sivra-fuzz.log
+  if [ "$(cat /tmp/sivra-fuzz.rc 2>/dev/null)" = 0 ]; then count 1 0; else count 0 1; status=1; fi
 fi
 
 if [ -f web/tests/e2e/run.mjs ]; then
@@ -53,12 +78,6 @@ if [ -f web/tests/e2e/run.mjs ]; then
   p=$(grep -E '^(#|ℹ) pass [0-9]+' /tmp/sivra-e2e.log | tail -1 | grep -oE '[0-9]+$' || echo 0)
   f=$(grep -E '^(#|ℹ) fail [0-9]+' /tmp/sivra-e2e.log | tail -1 | grep -oE '[0-9]+$' || echo 0)
   count "${p:-0}" "${f:-0}"
-fi
-
-if [ -f scripts/run-fuzz.sh ]; then
-  stage "Fuzzing (bounded)"
-  bash scripts/run-fuzz.sh 2>&1 | tail -40
-  if [ "${PIPESTATUS[0]}" -eq 0 ]; then count 1 0; else count 0 1; status=1; fi
 fi
 
 echo "tests took $(((SECONDS - started) / 60)) min"

@@ -30,6 +30,7 @@ export default defineConfig({
     environment: 'node',
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'tests/e2e/**'],
+    setupFiles: ['testing/refusedSockets.ts'],
     // Several files render the whole application in jsdom; on a small or busy machine that
     // takes seconds (over 30 s for a first import at load 80), and a time-out there says nothing
     // about the code.
