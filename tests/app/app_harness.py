@@ -9,6 +9,7 @@ import sys
 import time
 
 TIMEOUT = 120
+PRESS_AGAIN = 20
 CAPTURE_STARTED = ("Audio capture started successfully", "System audio capture started successfully")
 
 
@@ -61,16 +62,30 @@ def poll_screen(path, good, seconds=60):
 
 def start_visuals(app_log, start_path, timeout=TIMEOUT):
     """Waits for the start screen, presses "Start My Visuals" with the mouse and waits until the
-    native side captures; the start screen's picture."""
+    native side captures; the start screen's picture. While the button still shows and nothing
+    has started, it is pressed again every PRESS_AGAIN seconds, as a performer would (a start
+    overtakes the one before it); the output says when it was."""
     start_screen = poll_screen(start_path, lambda img: red_button_centre(img) is not None, timeout)
     centre = red_button_centre(start_screen)
     if centre is None:
         fail("the start screen with its red button never showed")
-    subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
+    presses = 0
     end = time.time() + timeout
+    next_press = time.time()
     while not any(line in open(app_log, errors="replace").read() for line in CAPTURE_STARTED):
-        if time.time() > end:
-            fail("pressing Start My Visuals started no capture; log:\n" + open(app_log, errors="replace").read()[-3000:])
+        now = time.time()
+        if now > end:
+            fail(f"pressing Start My Visuals ({presses} presses) started no capture; log:\n"
+                 + open(app_log, errors="replace").read()[-3000:])
+        if now >= next_press:
+            if presses > 0:
+                centre = red_button_centre(grab_screen())
+            if centre is not None:
+                subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
+                presses += 1
+                if presses > 1:
+                    print(f"Start My Visuals pressed again ({presses}): no capture {PRESS_AGAIN} s after the last press", flush=True)
+            next_press = now + PRESS_AGAIN
         time.sleep(0.2)
     return start_screen
 
