@@ -9,7 +9,7 @@ import {
   CAPTURE_RESTORED_NOTICE,
   LAST_AUDIO_DEVICE_KEY,
   missingDeviceNotice,
-  SCREEN_RECORDING_SETTINGS,
+  NO_OUTPUT_MESSAGE,
   SYSTEM_AUDIO_DEVICE_ID,
   useAudioInput,
 } from './useAudioInput';
@@ -129,7 +129,7 @@ describe('audio input inside the application', () => {
     expect(hook.current.audioState.isInitialized).toBe(false);
   });
 
-  it('without screen-recording permission opens the settings pane, alerts and stays on the start screen', async () => {
+  it('with no output to listen to says what is missing, opens nothing and stays on the start screen', async () => {
     const host = nativeHost({ request_screen_recording_permission: false });
     const hook = await renderHook(() => useAudioInput());
     let ok = true;
@@ -137,11 +137,8 @@ describe('audio input inside the application', () => {
       ok = await hook.current.initAudio();
     });
     expect(ok).toBe(false);
-    expect(commandNames(host)).toEqual(['request_screen_recording_permission', 'shell:open']);
-    expect(host.calls.find((c) => c.name === 'shell:open')?.args).toEqual({ path: SCREEN_RECORDING_SETTINGS });
-    expect(alertSpy).toHaveBeenCalledWith(
-      'Please add Tavrilume-Sivra (or Terminal) to Screen Recording permissions, then restart the app.',
-    );
+    expect(commandNames(host)).toEqual(['request_screen_recording_permission']);
+    expect(alertSpy).toHaveBeenCalledWith(NO_OUTPUT_MESSAGE);
     expect(hook.current.audioState.isInitialized).toBe(false);
   });
 

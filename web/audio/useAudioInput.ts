@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
-import { errorText, invoke, isNativeHost, listen, openExternal } from '../host/host';
+import { errorText, invoke, isNativeHost, listen } from '../host/host';
 import { showAlert } from '../ui/alerts';
 import { NativeClickAnalyser, NativeKickAnalyser, NativeLevelsAnalyser } from './nativeAnalysers';
 import {
@@ -14,8 +14,13 @@ import {
 export const LAST_AUDIO_DEVICE_KEY = 'sivra-last-audio-device';
 export const SYSTEM_AUDIO_DEVICE_ID = 'system-audio';
 export const SYSTEM_AUDIO_LABEL = '🔊 System Audio (Apple Music, Spotify, etc.)';
-export const SCREEN_RECORDING_SETTINGS =
-  'x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture';
+/**
+ * The output check found a sound server with nothing to listen to: no output (sink), so no
+ * monitor to capture. A user can add one without restarting anything.
+ */
+export const NO_OUTPUT_MESSAGE =
+  'The sound server has no output to listen to. Connect or enable an output device (or add a virtual one: ' +
+  'pactl load-module module-null-sink), then press Start My Visuals again.';
 export const WATCHDOG_INTERVAL_MS = 2000;
 export const SILENCE_RESTART_MS = 15000;
 export const MAX_SILENCE_RESTARTS = 3;
@@ -263,10 +268,7 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
           }
           if (overtaken()) return false;
           if (!allowed) {
-            await openExternal(SCREEN_RECORDING_SETTINGS).catch(() => {});
-            showAlert(
-              'Please add Tavrilume-Sivra (or Terminal) to Screen Recording permissions, then restart the app.',
-            );
+            showAlert(NO_OUTPUT_MESSAGE);
             return false;
           }
           await invoke('stop_audio_capture').catch(() => {});
