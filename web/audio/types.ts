@@ -39,6 +39,8 @@ export interface AudioState {
   clickDataArray: Uint8Array<ArrayBuffer> | null;
   devices: AudioInputOption[];
   currentDeviceId: string;
+  /** A native capture died and the core is reconnecting it: from its loss until it is back. */
+  captureLost: boolean;
 }
 
 export const initialAudioState: AudioState = {
@@ -51,6 +53,7 @@ export const initialAudioState: AudioState = {
   clickDataArray: null,
   devices: [],
   currentDeviceId: '',
+  captureLost: false,
 };
 
 /** The native beat grid as last reported; fields are undefined after a payload without them. */

@@ -98,6 +98,16 @@ export function missingDeviceNotice(deviceName: string): string {
 export const CAPTURE_LOST_NOTICE = 'Audio capture lost: reconnecting...';
 export const CAPTURE_RESTORED_NOTICE = 'Audio capture is back';
 
+/** Payload of `audio-capture-lost` and `audio-capture-restored`; `source` is what the page chose. */
+interface CaptureEventPayload {
+  source?: unknown;
+  error?: unknown;
+}
+
+function captureSourceOf(payload: CaptureEventPayload | null | undefined): string {
+  return typeof payload?.source === 'string' ? payload.source : '';
+}
+
 /** The capture's answer for a device name that matches no input. */
 function isDeviceNotFound(error: unknown): boolean {
   return /^Device '.*' not found$/s.test(errorText(error));
@@ -154,6 +164,9 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
   onNotice.current = options.onNotice;
   const [audioState, setAudioState] = useState<AudioState>(initialAudioState);
   const beatGridRef = useRef<BeatGrid>({ ...DEFAULT_BEAT_GRID });
+  // Captures (by source) the core is still reconnecting. A device run and a system-audio run
+  // can be lost together and come back one after the other.
+  const lostSources = useRef(new Set<string>());
   const unlistenRef = useRef<(() => void) | null>(null);
   // Counts starts (and the teardown): a start that finds the count moved on after one of its
   // waits was overtaken and must leave what it obtained to the newer one.
@@ -283,8 +296,11 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
         if (overtaken()) return false;
 
         rememberDevice(chosen);
+        // A run stopped while it was reconnecting never reports back; the new one runs.
+        lostSources.current.clear();
         setAudioState((s) => ({
           ...s,
+          captureLost: false,
           isInitialized: true,
           analyser: levels,
           dataArray,
@@ -463,22 +479,35 @@ export function useAudioInput(options: AudioInputOptions = {}): AudioInput {
     [initAudio],
   );
 
-  // The core reconnects a capture whose server went away; the performer hears of both ends.
+  // The core reconnects a capture whose server went away; the performer hears of both ends,
+  // and `captureLost` stays up in between (the notices last two seconds, an outage longer).
   useEffect(() => {
     if (!isNativeHost()) return;
     let ended = false;
     const stops: (() => void)[] = [];
-    const follow = (event: string, text: string) => {
-      listen(event, () => onNotice.current?.(text)).then(
+    const lost = lostSources.current;
+    const showLost = () => {
+      const captureLost = lost.size > 0;
+      setAudioState((s) => (s.captureLost === captureLost ? s : { ...s, captureLost }));
+    };
+    const follow = (event: string, text: string, mark: (source: string) => void) => {
+      listen<CaptureEventPayload>(event, (payload) => {
+        mark(captureSourceOf(payload));
+        showLost();
+        onNotice.current?.(text);
+      }).then(
         (stop) => (ended ? stop() : stops.push(stop)),
         () => {},
       );
     };
-    follow('audio-capture-lost', CAPTURE_LOST_NOTICE);
-    follow('audio-capture-restored', CAPTURE_RESTORED_NOTICE);
+    follow('audio-capture-lost', CAPTURE_LOST_NOTICE, (source) => lost.add(source));
+    follow('audio-capture-restored', CAPTURE_RESTORED_NOTICE, (source) => lost.delete(source));
     return () => {
       ended = true;
       stops.forEach((stop) => stop());
+      // Nothing follows the captures any more: a sign left up could only go stale.
+      lost.clear();
+      showLost();
     };
   }, []);
 
