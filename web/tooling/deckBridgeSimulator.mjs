@@ -136,7 +136,26 @@ async function main() {
       console.error(`not JSON, not sent: ${line.slice(0, 200)}`);
     }
   });
-  const quit = () => void sim.close().then(() => process.exit(0));
+  // Stopping the simulator takes the deck link down with it: the server's own close waits for
+  // every client to leave, so each is told first that the bridge is going away (1001).
+  let quitting = false;
+  const quit = () => {
+    if (quitting) return;
+    quitting = true;
+    const gone = [...sim.server.clients].map(
+      (client) =>
+        new Promise((resolve) => {
+          if (client.readyState === client.CLOSED) return resolve();
+          client.once('close', resolve);
+          client.close(1001, 'deck bridge simulator stopped');
+        }),
+    );
+    // A client that never answers the close does not hold the process up.
+    setTimeout(() => {
+      for (const client of sim.server.clients) client.terminate();
+    }, 1000).unref();
+    void Promise.all([...gone, sim.close()]).then(() => process.exit(0));
+  };
   process.on('SIGTERM', quit);
   process.on('SIGINT', quit);
 }

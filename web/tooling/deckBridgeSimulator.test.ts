@@ -1,7 +1,12 @@
 // @vitest-environment node
-import { describe, expect, it } from 'vitest';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it, onTestFinished } from 'vitest';
 import WebSocket from 'ws';
 import { startSimulator } from './deckBridgeSimulator.mjs';
+
+const simulatorPath = fileURLToPath(new URL('./deckBridgeSimulator.mjs', import.meta.url));
 
 describe('deck-bridge simulator', () => {
   it('a playing deck sent late by a busy process reports the position of the sending, not of its schedule', async () => {
@@ -23,5 +28,40 @@ describe('deck-bridge simulator', () => {
       client.close();
       await sim.close();
     }
+  });
+
+  it.each(['SIGTERM', 'SIGINT'] as const)('on %s closes its connected client and exits', async (signal) => {
+    // Standard input stays open, as a terminal's does: it alone would keep the process up.
+    const sim = spawn(process.execPath, [simulatorPath, '--port', '0'], { stdio: ['pipe', 'pipe', 'inherit'] });
+    const exited = once(sim, 'exit') as Promise<[number | null, NodeJS.Signals | null]>;
+    let client: WebSocket | undefined;
+    // Also when the test times out: a simulator left running would hold its port and the run.
+    onTestFinished(() => {
+      client?.terminate();
+      if (sim.exitCode === null && sim.signalCode === null) sim.kill('SIGKILL');
+    });
+    let output = '';
+    sim.stdout.setEncoding('utf8');
+    const port = await new Promise<number>((resolve, reject) => {
+      sim.stdout.on('data', (chunk: string) => {
+        output += chunk;
+        const listening = /listening on 127\.0\.0\.1:(\d+)/.exec(output);
+        if (listening) resolve(Number(listening[1]));
+      });
+      sim.once('exit', () => reject(new Error(`the simulator exited before listening: ${output}`)));
+    });
+    client = new WebSocket(`ws://127.0.0.1:${port}`);
+    const closed = once(client, 'close') as Promise<[number, Buffer]>;
+    await once(client, 'open');
+    // The simulator has counted the client once it says so.
+    await new Promise<void>((resolve) => {
+      const seen = () => output.includes('client connected') && resolve();
+      sim.stdout.on('data', seen);
+      seen();
+    });
+    sim.kill(signal);
+    const [[code], [exitCode, exitSignal]] = await Promise.all([closed, exited]);
+    expect(code).toBe(1001);
+    expect([exitCode, exitSignal]).toEqual([0, null]);
   });
 });
