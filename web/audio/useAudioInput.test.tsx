@@ -171,13 +171,59 @@ describe('audio input inside the application', () => {
     const notices: string[] = [];
     const hook = await renderHook(() => useAudioInput({ onNotice: (t) => notices.push(t) }));
     await act(async () => void (await hook.current.initAudio()));
-    host.deliver('audio-capture-lost', { source: 'system-audio', error: 'Audio stream error: Connection terminated' });
-    host.deliver('audio-capture-restored', { source: 'system-audio' });
+    await act(async () => {
+      host.deliver('audio-capture-lost', { source: 'system-audio', error: 'Audio stream error: Connection terminated' });
+      host.deliver('audio-capture-restored', { source: 'system-audio' });
+    });
     expect(notices).toEqual([CAPTURE_LOST_NOTICE, CAPTURE_RESTORED_NOTICE]);
     expect(alertSpy).not.toHaveBeenCalled();
     await hook.unmount();
     expect(host.listenerCount('audio-capture-lost')).toBe(0);
     expect(host.listenerCount('audio-capture-restored')).toBe(0);
+  });
+
+  // A device run and a system-audio run die together when the server goes; they come back one
+  // at a time, and the state must not say "back" while one of them is still away.
+  it('keeps the capture lost from the loss until every lost run is back', async () => {
+    const host = nativeHost();
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio()));
+    const deliver = (event: string, source: string) =>
+      act(async () => host.deliver(event, { source, error: 'Audio stream error: Connection terminated' }));
+    const steps: [string, string, boolean][] = [
+      ['audio-capture-lost', 'system-audio', true],
+      ['audio-capture-lost', '', true],
+      ['audio-capture-restored', 'system-audio', true],
+      ['audio-capture-lost', 'system-audio', true],
+      ['audio-capture-restored', '', true],
+      ['audio-capture-restored', 'system-audio', false],
+    ];
+    const seen: boolean[] = [hook.current.audioState.captureLost];
+    for (const [event, source] of steps) {
+      await deliver(event, source);
+      seen.push(hook.current.audioState.captureLost);
+    }
+    expect(seen).toEqual([false, ...steps.map(([, , lost]) => lost)]);
+    await hook.unmount();
+  });
+
+  // A run stopped while it reconnects (the user picked another input) never reports back.
+  it('a start that succeeds while a capture is lost clears it; a refused one leaves it', async () => {
+    const host = nativeHost();
+    const hook = await renderHook(() => useAudioInput());
+    await act(async () => void (await hook.current.initAudio('Mic A')));
+    await act(async () => host.deliver('audio-capture-lost', { source: 'Mic A', error: 'Audio stream error: Connection terminated' }));
+    expect(hook.current.audioState.captureLost).toBe(true);
+
+    host.answers.set('start_system_audio_capture', new HostRejection('Failed to connect to the sound server'));
+    await act(async () => void (await hook.current.changeDevice(SYSTEM_AUDIO_DEVICE_ID)));
+    expect(alertSpy).toHaveBeenCalledTimes(1);
+    expect(hook.current.audioState.captureLost).toBe(true);
+
+    host.answers.set('start_system_audio_capture', null);
+    await act(async () => void (await hook.current.changeDevice(SYSTEM_AUDIO_DEVICE_ID)));
+    expect(hook.current.audioState).toMatchObject({ currentDeviceId: SYSTEM_AUDIO_DEVICE_ID, captureLost: false });
+    await hook.unmount();
   });
 
   it.each([

@@ -348,6 +348,58 @@ describe('App inside the application window', () => {
   });
 });
 
+describe('App while the audio capture is lost', () => {
+  it('keeps a sign up from the loss until it is back: in the Audio readouts, in the corner while they are not shown', async () => {
+    vi.useFakeTimers();
+    const host = nativeHost();
+    const App = await loadApp();
+    const view = await render(<App />);
+    await flush();
+    await clickStart(view);
+    const panel = view.container.querySelector('[data-testid="control-panel"]')!;
+    const audio = panel.querySelector('[data-section="Audio"]')!;
+    const panelSign = () => audio.querySelector('[data-testid="capture-lost-sign"]')?.textContent ?? null;
+    const cornerSign = () => view.container.querySelector('[data-testid="capture-lost-corner"]')?.textContent ?? null;
+    const notice = () => view.container.querySelector('[role="status"]')?.textContent ?? null;
+    const click = (button: Element | null) => act(async () => (button as HTMLButtonElement).click());
+    const CORNER = 'Audio capture lost: reconnecting…';
+    expect([panelSign(), cornerSign()]).toEqual([null, null]);
+
+    await act(async () => host.deliver('audio-capture-lost', { source: 'system-audio', error: 'Audio stream error: Connection terminated' }));
+    expect(notice()).toBe('Audio capture lost: reconnecting...');
+    // Well past the notice: the outage goes on.
+    await advance(6000);
+    expect(notice()).toBeNull();
+    // The Audio section starts closed: its readouts do not show, the corner does.
+    expect(audio.getAttribute('data-open')).toBe('false');
+    expect(cornerSign()).toBe(CORNER);
+
+    await click(audio.querySelector('button'));
+    expect(audio.getAttribute('data-open')).toBe('true');
+    expect(panelSign()).toBe('Capture lost: reconnecting…');
+    expect(cornerSign()).toBeNull();
+
+    await key('h');
+    expect(view.container.firstElementChild?.getAttribute('data-ui-visible')).toBe('false');
+    expect(cornerSign()).toBe(CORNER);
+    await key('h');
+    expect(cornerSign()).toBeNull();
+    await click(view.container.querySelector('button[title="Hide Panel"]'));
+    expect(panel.getAttribute('data-collapsed')).toBe('true');
+    expect(cornerSign()).toBe(CORNER);
+    await advance(60_000);
+    expect(cornerSign()).toBe(CORNER);
+    expect(panelSign()).toBe('Capture lost: reconnecting…');
+
+    await act(async () => host.deliver('audio-capture-restored', { source: 'system-audio' }));
+    expect(notice()).toBe('Audio capture is back');
+    expect([panelSign(), cornerSign()]).toEqual([null, null]);
+    await click(view.container.querySelector('button[title="Show Panel"]'));
+    expect([panelSign(), cornerSign()]).toEqual([null, null]);
+    await view.unmount();
+  });
+});
+
 describe('update check', () => {
   async function check(document: unknown, ok = true) {
     vi.stubGlobal('fetch', vi.fn(async () => ({ ok, json: async () => document })));

@@ -22,6 +22,7 @@ import { TrackAnnouncementOverlay } from '../control/announcement/TrackAnnouncem
 import { useOscBridgeClient } from '../control/lighting/useOscBridgeClient';
 import { LightingSection } from '../control/lighting/LightingSection';
 import { AlertDialog } from '../ui/AlertDialog';
+import { CaptureLostCorner } from './CaptureLostSign';
 import { CornerLogo } from './CornerLogo';
 import { ControlPanel } from './panel/ControlPanel';
 import { clearOfPanelLeft, PanelCollapseTab } from './panel/PanelCollapseTab';
@@ -48,6 +49,7 @@ export function App() {
   const [isFullscreen, setIsFullscreen] = useState(false);
   const [resetMidiDialogOpen, setResetMidiDialogOpen] = useState(false);
   const [panelCollapsed, setPanelCollapsed] = useState(false);
+  const [audioSectionOpen, setAudioSectionOpen] = useState(false);
   const { notice, notify } = useNotice();
 
   // Read outside rendering (keys, timers, camera enumeration) so they always see the latest.
@@ -251,6 +253,7 @@ export function App() {
         themes={themeCatalog}
         selectTheme={(theme) => setParams((p) => selectTheme(p, theme))}
         openResetMidiDialog={openResetMidiDialog}
+        onAudioSectionOpen={setAudioSectionOpen}
         lightingSection={<LightingSection lighting={lighting} />}
       />
       {started && (
@@ -264,6 +267,7 @@ export function App() {
       {!started && <StartScreen onStart={() => void initAudio()} />}
       {notice !== null && <NotificationToast text={notice} />}
       {started && <CornerLogo />}
+      {audioState.captureLost && (!uiVisible || panelCollapsed || !audioSectionOpen) && <CaptureLostCorner />}
       {started && <TrackAnnouncementOverlay audioState={audioState} energyZoom={params.energyZoom} audioSensitivity={params.audioSensitivity} />}
       {updateAvailable && <UpdateDialog update={updateAvailable} onLater={dismissUpdate} onDownload={openDownload} />}
       {resetMidiDialogOpen && (

@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 
 export interface PanelSectionProps {
   title: string;
@@ -6,6 +6,8 @@ export interface PanelSectionProps {
   defaultOpen?: boolean;
   badge?: string | number;
   accentColor?: string;
+  /** Told whether the body shows, first when mounted and then on each toggle. */
+  onOpenChange?: (open: boolean) => void;
   children: ReactNode;
 }
 
@@ -15,8 +17,11 @@ export interface PanelSectionProps {
 const iconGlyphs = (icon: string) => icon.replace(/\uFE0F/g, '');
 
 /** A collapsible group of controls; its body stays mounted while closed. */
-export function PanelSection({ title, icon, defaultOpen = false, badge, accentColor = 'red', children }: PanelSectionProps) {
+export function PanelSection({ title, icon, defaultOpen = false, badge, accentColor = 'red', onOpenChange, children }: PanelSectionProps) {
   const [open, setOpen] = useState(defaultOpen);
+  const tell = useRef(onOpenChange);
+  tell.current = onOpenChange;
+  useEffect(() => tell.current?.(open), [open]);
   return (
     <section className="border-b border-red-900/40 py-1" data-section={title} data-open={open}>
       <button

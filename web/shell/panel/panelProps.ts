@@ -73,6 +73,8 @@ export interface ControlPanelProps {
   themes: readonly ThemeDefinition[];
   selectTheme: (theme: ThemeDefinition) => void;
   openResetMidiDialog: () => void;
+  /** Whether the Audio section is open (its readouts show while the panel does). */
+  onAudioSectionOpen?: (open: boolean) => void;
   /** Sections whose state lives in their own hooks (lighting, NDI), placed in their order. */
   lightingSection?: React.ReactNode;
   ndiSection?: React.ReactNode;

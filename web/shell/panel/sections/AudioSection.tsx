@@ -4,12 +4,13 @@ import { ParamSlider } from '../../../ui/ParamSlider';
 import { fieldClass, labelClass } from '../../../ui/fieldStyles';
 import { learnProps, type ControlPanelProps, type LearnTarget } from '../panelProps';
 import { sensitivityWord } from '../panelReadouts';
+import { CaptureLostReadout } from '../../CaptureLostSign';
 import { BeatLamp, DrumMeters, LevelMeters } from './AudioReadouts';
 
 export function AudioSection({ props, learn }: { props: ControlPanelProps; learn: LearnTarget }) {
   const { params, setParam, audioState, changeDevice, beatGridRef, energy } = props;
   return (
-    <PanelSection title="Audio" icon="🎚️">
+    <PanelSection title="Audio" icon="🎚️" onOpenChange={props.onAudioSectionOpen}>
       <label className={labelClass}>
         Input Device
         <select
@@ -28,6 +29,7 @@ export function AudioSection({ props, learn }: { props: ControlPanelProps; learn
       </label>
       <ParamSlider label="NRG Gain" value={params.nrgGain} min={0} max={5} step={0.01}
         onChange={(v) => setParam('nrgGain', v)} {...learnProps(learn, 'nrgGain')} />
+      {audioState.captureLost && <CaptureLostReadout />}
       <LevelMeters source={energy} />
       <div className="flex items-center gap-2" data-control="BEAT">
         <span className="text-[10px] font-bold text-red-400">BEAT</span>
