@@ -108,3 +108,32 @@ test('a deck stop and play pauses and resumes the video, which stays visible', {
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a long port-blocking warning stays within three lines and leaves the panel\'s collapse tab clickable', { timeout: 300_000 }, async () => {
+  const before = decks.connections();
+  const { page, errors } = await openApp(browser.context, server.url, { size: { width: 1280, height: 720 } });
+  await decks.waitForConnections(before + 1);
+  const warning = 'rekordbox is holding UDP port 50001, which the deck bridge needs to hear the players: quit rekordbox or turn off its link export, then restart the bridge. '.repeat(30);
+  decks.broadcast({ type: 'rekordboxBlocking', payload: { message: warning } });
+  await page.getByTestId('rekordbox-banner').waitFor();
+
+  const text = await page.getByTestId('rekordbox-banner').evaluate((banner) => {
+    const lines = banner.firstElementChild;
+    return { height: lines.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(lines).lineHeight), full: lines.scrollHeight };
+  });
+  assert.ok(text.full > 3 * text.lineHeight, `the warning is not longer than three lines: ${JSON.stringify(text)}`);
+  assert.ok(text.height <= 3 * text.lineHeight + 0.5, `the warning takes more than three lines: ${JSON.stringify(text)}`);
+
+  const tab = page.locator('button[title="Hide Panel"]');
+  const box = await tab.boundingBox();
+  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  const onTop = await tab.evaluate((el, { x, y }) => {
+    const hit = document.elementFromPoint(x, y);
+    return el.contains(hit) ? null : (hit?.outerHTML.slice(0, 120) ?? 'nothing');
+  }, centre);
+  assert.equal(onTop, null, 'something covers the collapse tab\'s centre');
+  await page.mouse.click(centre.x, centre.y);
+  await until(page, () => document.querySelector('[data-collapsed]')?.getAttribute('data-collapsed') === 'true', null, 'the panel to collapse');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
