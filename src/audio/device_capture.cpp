@@ -12,6 +12,7 @@
 #include "audio/pulse_capture_stream.hpp"
 #include "audio/pulse_connection.hpp"
 #include "audio/sliding_analysis.hpp"
+#include "audio/stall_watch.hpp"
 #include "audio/stream_config.hpp"
 #include "main/process_state.hpp"
 #include "platform/log.hpp"
@@ -117,14 +118,19 @@ std::optional<std::string> run_capture(const AppHandlePtr& app, const std::strin
                                 return std::nullopt;
                             }};
 
+    StallWatch stall;
     while (AUDIO_CAPTURE_RUNNING.is_current(token)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        if (opened.stream->failed()) {
-            const std::string error = fmt::format("Audio stream error: {}", opened.stream->failure_text());
+        std::optional<std::string> lost;
+        if (opened.stream->failed()) lost = opened.stream->failure_text();
+        else lost = stall.check(opened);
+        if (lost) {
+            const std::string error = fmt::format("Audio stream error: {}", *lost);
             log::error(kLogTarget, "Audio capture error: {}", error);
             // The dead stream must be gone before another one feeds the ring.
             opened.close();
             if (!recover_capture(recovery, error)) break;
+            stall.reset();
             continue;
         }
         const std::size_t popped = ring->pop(fresh.data(), kMaxPop);

@@ -71,14 +71,18 @@ PulseCaptureStream::PulseCaptureStream(PulseConnection& connection, const std::s
         pa_stream_unref(stream_);
         throw PulseError(text);
     }
+    PulseConnection::Deadline until(connection_);
     for (;;) {
         const pa_stream_state_t s = pa_stream_get_state(stream_);
         if (s == PA_STREAM_READY) break;
-        if (!PA_STREAM_IS_GOOD(s)) {
+        if (!PA_STREAM_IS_GOOD(s) || until.passed()) {
             const std::string text = pa_strerror(pa_context_errno(connection_.context()));
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            const bool no_answer = PA_STREAM_IS_GOOD(s);
+            if (no_answer) pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
+            if (no_answer) until.fail();
             throw PulseError(text);
         }
         pa_threaded_mainloop_wait(connection_.loop());

@@ -31,8 +31,9 @@ public:
     static constexpr std::uint32_t kRate = 48000;
     static constexpr std::size_t kNotedDeliveries = 5;
 
-    // Throws PulseError: "build: ..." when the stream cannot be made, otherwise the reason it
-    // could not start.
+    // Throws PulseError: "build: ..." when the stream cannot be made, PulseNoAnswer when the
+    // server does not answer within the connection's deadline, otherwise the reason it could not
+    // start.
     PulseCaptureStream(PulseConnection& connection, const std::string& source_name, CaptureFormat format,
                        SampleRing& ring);
     ~PulseCaptureStream();

@@ -1,8 +1,32 @@
 #include "audio/pulse_connection.hpp"
 
+#include <fmt/format.h>
+
 namespace sivra::audio {
 
-PulseConnection::PulseConnection(const char* client_name) {
+PulseNoAnswer::PulseNoAnswer(std::chrono::milliseconds deadline)
+    : PulseError(fmt::format("the sound server did not answer within {:.1f} s", deadline.count() / 1000.0)) {}
+
+PulseConnection::Deadline::Deadline(const PulseConnection& c)
+    : loop_(c.loop_), api_(pa_threaded_mainloop_get_api(c.loop_)), length_(c.deadline_) {
+    const auto usec = static_cast<pa_usec_t>(std::chrono::duration_cast<std::chrono::microseconds>(length_).count());
+    event_ = pa_context_rttime_new(c.context_, pa_rtclock_now() + usec, &Deadline::on_time, this);
+    // Without a timer the wait could be endless; give up at once rather than risk it.
+    if (!event_) passed_ = true;
+}
+
+PulseConnection::Deadline::~Deadline() {
+    if (event_) api_->time_free(event_);
+}
+
+void PulseConnection::Deadline::on_time(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self_ptr) {
+    auto* self = static_cast<Deadline*>(self_ptr);
+    self->passed_ = true;
+    pa_threaded_mainloop_signal(self->loop_, 0);
+}
+
+PulseConnection::PulseConnection(const char* client_name, std::chrono::milliseconds deadline)
+    : deadline_(deadline) {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) throw PulseError("cannot create the PulseAudio main loop");
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), client_name);
@@ -19,8 +43,10 @@ PulseConnection::PulseConnection(const char* client_name) {
         throw PulseError(text);
     }
     std::string error;
+    bool no_answer = false;
     {
         Lock lock(*this);
+        Deadline until(*this);
         for (;;) {
             const pa_context_state_t s = pa_context_get_state(context_);
             if (s == PA_CONTEXT_READY) break;
@@ -28,16 +54,26 @@ PulseConnection::PulseConnection(const char* client_name) {
                 error = pa_strerror(pa_context_errno(context_));
                 break;
             }
+            if (until.passed()) {
+                no_answer = true;
+                break;
+            }
             pa_threaded_mainloop_wait(loop_);
         }
     }
-    if (!error.empty()) {
-        pa_threaded_mainloop_stop(loop_);
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_unref(context_);
-        pa_threaded_mainloop_free(loop_);
+    if (no_answer || !error.empty()) {
+        free_after_failed_connect();
+        if (no_answer) throw PulseNoAnswer(deadline_);
         throw PulseError(error);
     }
+}
+
+void PulseConnection::free_after_failed_connect() {
+    pa_threaded_mainloop_stop(loop_);
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    pa_threaded_mainloop_free(loop_);
 }
 
 PulseConnection::~PulseConnection() {
@@ -64,11 +100,15 @@ void PulseConnection::fail_with_context_error() const { throw PulseError(pa_stre
 
 void PulseConnection::wait(pa_operation* op) {
     if (!op) fail_with_context_error();
+    Deadline until(*this);
     while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
+        const bool dead = !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+        if (dead || until.passed()) {
+            // Cancelled, the operation's callback is never called: the query it fills may go.
             pa_operation_cancel(op);
             pa_operation_unref(op);
-            fail_with_context_error();
+            if (dead) fail_with_context_error();
+            until.fail();
         }
         pa_threaded_mainloop_wait(loop_);
     }

@@ -13,6 +13,7 @@
 #include "audio/pulse_capture_stream.hpp"
 #include "audio/pulse_connection.hpp"
 #include "audio/sliding_analysis.hpp"
+#include "audio/stall_watch.hpp"
 #include "main/process_state.hpp"
 #include "platform/log.hpp"
 #include "screen_audio/output_check.hpp"
@@ -41,7 +42,7 @@ std::variant<audio::OpenCapture, std::string> open_monitor(audio::SampleRing& ri
                            "server is running for this user.",
                            e.what());
     }
-    if (outputs == 0) return std::string("No display found");
+    if (outputs == 0) return std::string(kNoOutput);
     try {
         o.stream = std::make_unique<audio::PulseCaptureStream>(*o.pulse, kDefaultMonitor,
                                                                audio::CaptureFormat{2, true}, ring);
@@ -82,14 +83,19 @@ std::optional<std::string> run_system_capture(const AppHandlePtr& app, RunFlag::
                                        return std::nullopt;
                                    }};
 
+    audio::StallWatch stall;
     while (SYSTEM_AUDIO_RUNNING.is_current(token)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
-        if (opened.stream->failed()) {
-            const std::string error = fmt::format("Audio stream error: {}", opened.stream->failure_text());
+        std::optional<std::string> lost;
+        if (opened.stream->failed()) lost = opened.stream->failure_text();
+        else lost = stall.check(opened);
+        if (lost) {
+            const std::string error = fmt::format("Audio stream error: {}", *lost);
             log::error(kLogTarget, "System audio capture error: {}", error);
             // The dead stream must be gone before another one feeds the ring.
             opened.close();
             if (!audio::recover_capture(recovery, error)) break;
+            stall.reset();
             // The first deliveries were logged for the first stream; the new one starts quiet.
             deliveries_logged = audio::PulseCaptureStream::kNotedDeliveries;
             empty_cycles = 0;
