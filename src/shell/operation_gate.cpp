@@ -22,12 +22,6 @@ bool is_own_page(std::string_view url, const std::vector<std::string>& local_ori
     return !origin.empty() && std::find(local_origins.begin(), local_origins.end(), origin) != local_origins.end();
 }
 
-std::optional<std::string> check_command(std::string_view page_url, const std::vector<std::string>& local_origins,
-                                         std::string_view command) {
-    if (is_own_page(page_url, local_origins)) return std::nullopt;
-    return fmt::format("command {} not allowed for page {}", command, page_url);
-}
-
 std::optional<std::string> check_operation(const main::Capability& capability, const std::string& label,
                                            std::string_view page_url, const std::vector<std::string>& local_origins,
                                            std::string_view area, std::string_view operation) {

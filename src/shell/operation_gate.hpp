@@ -18,10 +18,6 @@ std::string url_origin(std::string_view url);
 // Whether `url` is a page of one of `local_origins` (exact scheme, host and port).
 bool is_own_page(std::string_view url, const std::vector<std::string>& local_origins);
 
-// The rejection text, or nothing when the command may run.
-std::optional<std::string> check_command(std::string_view page_url, const std::vector<std::string>& local_origins,
-                                         std::string_view command);
-
 // The rejection text, or nothing when the operation may run.
 std::optional<std::string> check_operation(const main::Capability& capability, const std::string& label,
                                            std::string_view page_url, const std::vector<std::string>& local_origins,

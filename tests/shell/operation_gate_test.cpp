@@ -38,7 +38,7 @@ TEST(OperationGate, GrantsHostOperationsToMainAndHudPagesOnly) {
     }
 }
 
-TEST(OperationGate, CommandsAnswerOnlyTheApplicationsOwnPages) {
+TEST(OperationGate, OwnPagesAreThoseOfTheChosenOrigins) {
     // Development mode: the embedded front end and the development server are both own pages.
     const std::vector<std::string> local = {"sivra://localhost", "http://localhost:3000"};
     struct Case {
@@ -63,16 +63,9 @@ TEST(OperationGate, CommandsAnswerOnlyTheApplicationsOwnPages) {
         {"about:blank", false},
         {"", false},
     };
-    for (const auto& c : cases) {
-        const auto refusal = shell::check_command(c.page, local, "is_ndi_available");
-        if (c.allowed)
-            EXPECT_FALSE(refusal.has_value()) << c.page << ": " << *refusal;
-        else
-            EXPECT_EQ(refusal.value_or("<allowed>"), std::string("command is_ndi_available not allowed for page ") + c.page);
-        EXPECT_EQ(shell::is_own_page(c.page, local), c.allowed) << c.page;
-    }
+    for (const auto& c : cases) EXPECT_EQ(shell::is_own_page(c.page, local), c.allowed) << c.page;
     // A release run: the development server is nobody's own page.
-    EXPECT_TRUE(shell::check_command("http://localhost:3000/", {"sivra://localhost"}, "list_audio_devices").has_value());
+    EXPECT_FALSE(shell::is_own_page("http://localhost:3000/", {"sivra://localhost"}));
 }
 
 TEST(OperationGate, OriginsOfPageUrls) {
