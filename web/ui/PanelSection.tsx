@@ -16,6 +16,11 @@ export interface PanelSectionProps {
 // part lacks the selector, drawing an empty box where the bare pictograph draws in colour.
 const iconGlyphs = (icon: string) => icon.replace(/\uFE0F/g, '');
 
+// The emoji font comes first for the icon alone: the monospaced text fonts also have a few of the
+// pictographs (⚡, ⚛) and, ahead of it, would draw those as narrow plain glyphs in the panel's red,
+// their titles starting left of the others.
+const ICON_FONT = '"Noto Color Emoji", monospace';
+
 /** A collapsible group of controls; its body stays mounted while closed. */
 export function PanelSection({ title, icon, defaultOpen = false, badge, accentColor = 'red', onOpenChange, children }: PanelSectionProps) {
   const [open, setOpen] = useState(defaultOpen);
@@ -31,7 +36,9 @@ export function PanelSection({ title, icon, defaultOpen = false, badge, accentCo
         onClick={() => setOpen((o) => !o)}
         aria-expanded={open}
       >
-        <span className="opacity-60" data-testid="section-icon">{iconGlyphs(icon)}</span>
+        <span className="opacity-60" style={{ fontFamily: ICON_FONT }} data-testid="section-icon">
+          {iconGlyphs(icon)}
+        </span>
         <span className="flex-1">{title}</span>
         {badge !== undefined && (
           <span className="rounded-full bg-red-900/60 px-2 text-[10px] text-red-200" data-testid="section-badge">

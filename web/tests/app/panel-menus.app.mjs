@@ -98,9 +98,6 @@ function drawnContrast(shot, { x, y, w, h }, backgrounds = 1) {
   return Math.max(...colours.slice(0, backgrounds).map((c) => textContrast(c.rgb)));
 }
 
-// Symbols that the monospaced text font itself has, so they are drawn as text in the panel's red.
-const TEXT_SYMBOLS = ['⚡', '⚛'];
-
 /** Pixels of a screen rectangle with a green channel above 80: none in the panel's red text. */
 function colourPixels(shot, { x, y, w, h }) {
   const out = execFileSync('convert', [shot, '-crop', `${w}x${h}+${x}+${y}`, '+repage', 'txt:-']).toString();
@@ -166,7 +163,12 @@ test('the section icons and the emoji of the open theme menu are drawn in colour
     const icons = await page.evaluate(`[...document.querySelectorAll('[data-testid="section-icon"]')].map((e) => {
       const b = e.getBoundingClientRect(); return { icon: e.textContent, x: b.x, y: b.y, w: b.width, h: b.height }; })`);
     assert.ok(icons.length >= 10, `only ${icons.length} section icons`);
-    for (const { icon, x, y, w, h } of icons.filter(({ icon }) => !TEXT_SYMBOLS.includes(icon))) {
+    // Drawn from the one emoji font, every icon is as wide as the others and the titles line up
+    // (⚡ and ⚛ drawn as text glyphs are half as wide).
+    const titleStarts = await page.evaluate(`[...document.querySelectorAll('[data-testid="section-icon"]')].map((e) => e.nextElementSibling.getBoundingClientRect().x)`);
+    assert.equal(new Set(icons.map(({ w }) => w)).size, 1, `the section icons differ in width: ${JSON.stringify(icons.map(({ icon, w }) => [icon, w]))}`);
+    assert.equal(new Set(titleStarts).size, 1, `the section titles start at different places: ${titleStarts}`);
+    for (const { icon, x, y, w, h } of icons) {
       const n = colourPixels(panelShot, { x: Math.round(origin.x + x), y: Math.round(origin.y + y), w: Math.ceil(w), h: Math.ceil(h) });
       assert.ok(n >= 5, `the section icon ${icon} is not drawn in colour (${n} non-red pixels)`);
     }
