@@ -93,7 +93,7 @@ def main():
 
     proc, log, log_path = start_app(app, work, {"SIVRA_WEB_CONSOLE": "1"})
     try:
-        start_visuals(log_path, os.path.join(work, "start.png"))
+        start_visuals(proc, log_path, os.path.join(work, "start.png"))
         # The cover fades; by the time the wall shows the default clip the page has long since
         # connected to the simulator.
         before, _ = poll(work, "before.png", bar_order, shows_clip_bars)

@@ -4,13 +4,17 @@ ImageMagick, read as plain PPM) with the measures the tests make of them.
 """
 import colorsys
 import os
+import socket
 import subprocess
 import sys
 import time
 
 TIMEOUT = 120
-PRESS_AGAIN = 20
 CAPTURE_STARTED = ("Audio capture started successfully", "System audio capture started successfully")
+# The front end's line for each press of Start My Visuals that begins a start (the page's
+# console reaches the log with SIVRA_WEB_CONSOLE=1, which start_app sets).
+START_LOGGED = "[Start] Start My Visuals pressed: starting audio"
+START_PRESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "tests", "app", "start-press.mjs")
 
 
 def fail(message):
@@ -60,52 +64,58 @@ def poll_screen(path, good, seconds=60):
         time.sleep(0.3)
 
 
-def start_visuals(app_log, start_path, timeout=TIMEOUT):
-    """Waits for the start screen, presses "Start My Visuals" with the mouse and waits until the
-    native side captures; the start screen's picture. While the button still shows and nothing
-    has started, it is pressed again every PRESS_AGAIN seconds, as a performer would (a start
-    overtakes the one before it); the output says when it was."""
-    start_screen = poll_screen(start_path, lambda img: red_button_centre(img) is not None, timeout)
-    centre = red_button_centre(start_screen)
-    if centre is None:
-        fail("the start screen with its red button never showed")
-    presses = 0
+def _start_press(step, proc, app_log):
+    """A step of web/tests/app/start-press.mjs on the running application (see start_app):
+    "shown" or "press"; what it printed. The page is reached through WebKit's inspector, the same
+    driver the Node application tests use."""
+    run = subprocess.run(["node", START_PRESS, step, str(proc.inspector_port), str(proc.pid), app_log],
+                         capture_output=True, text=True, timeout=600)
+    if run.stdout:
+        print(run.stdout, end="", flush=True)
+    if run.returncode != 0:
+        fail(f"Start My Visuals ({step}): " + run.stderr)
+    return run.stdout
+
+
+def log_tail(app_log, chars=3000):
+    """The end of the application's log, each line that repeats an earlier one left out (with the
+    page's console in the log, a socket that keeps reconnecting writes the same line every few
+    seconds and would fill the tail)."""
+    shown, repeats = set(), 0
+    kept = []
+    for line in open(app_log, errors="replace").read().splitlines():
+        if line in shown:
+            repeats += 1
+        else:
+            shown.add(line)
+            kept.append(line)
+    return "\n".join(kept)[-chars:] + (f"\n({repeats} repeated lines left out)" if repeats else "")
+
+
+def _captured(app_log):
+    text = open(app_log, errors="replace").read()
+    return any(line in text for line in CAPTURE_STARTED)
+
+
+def start_visuals(proc, app_log, start_path, timeout=TIMEOUT):
+    """Waits for the start screen, presses "Start My Visuals" with the mouse where the page has
+    its button, and waits until the native side captures; the start screen's picture. A press
+    that never reached the button is pressed again; a press the button had that starts no capture
+    fails with the application's log: that is the application's fault, not the test's to press
+    past."""
+    _start_press("shown", proc, app_log)
+    start_screen = screenshot(start_path)
+    presses = _start_press("press", proc, app_log).strip().splitlines()[-1]
     end = time.time() + timeout
-    next_press = time.time()
-    while not any(line in open(app_log, errors="replace").read() for line in CAPTURE_STARTED):
-        now = time.time()
-        if now > end:
-            fail(f"pressing Start My Visuals ({presses} presses) started no capture; log:\n"
-                 + open(app_log, errors="replace").read()[-3000:])
-        if now >= next_press:
-            if presses > 0:
-                centre = red_button_centre(grab_screen())
-            if centre is not None:
-                subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], check=True)
-                presses += 1
-                if presses > 1:
-                    print(f"Start My Visuals pressed again ({presses}): no capture {PRESS_AGAIN} s after the last press", flush=True)
-            next_press = now + PRESS_AGAIN
+    while not _captured(app_log):
+        if proc.poll() is not None or time.time() > end:
+            starts = open(app_log, errors="replace").read().count(START_LOGGED)
+            fail(f"a press the button had started nothing: no capture "
+                 + (f"(the application exited with {proc.returncode})" if proc.poll() is not None else f"in {timeout} s")
+                 + f"; the front end logged {starts} start(s) ({START_LOGGED!r}); {presses}\n"
+                 + "application log:\n" + log_tail(app_log))
         time.sleep(0.2)
     return start_screen
-
-
-def red_button_centre(image):
-    """Centre of the bright red "Start My Visuals" button, or None."""
-    width, height, px = image
-    xs, ys = [], []
-    for y in range(0, height, 4):
-        row = y * width * 3
-        for x in range(0, width, 4):
-            r, g, b = px[row + 3 * x], px[row + 3 * x + 1], px[row + 3 * x + 2]
-            if r > 200 and g < 40 and b < 40:
-                xs.append(x)
-                ys.append(y)
-    if len(xs) < 200:
-        return None
-    xs.sort()
-    ys.sort()
-    return xs[len(xs) // 2], ys[len(ys) // 2]
 
 
 def difference(a, b):
@@ -197,12 +207,23 @@ def play_into_test_sink(path):
     return subprocess.Popen(["paplay", "-d", os.environ.get("SIVRA_TEST_SINK", "sivra_test"), path])
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def start_app(app, work, env=None, log_name="app.log"):
-    """Starts the application in `work` with a private data folder; (process, log file, log path)."""
+    """Starts the application in `work` with a private data folder, WebKit's inspector on a free
+    port (the process's `inspector_port`) and the page's console in the log; (process, log file,
+    log path)."""
     log_path = os.path.join(work, log_name)
     log = open(log_path, "w")
-    full_env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), **(env or {}))
+    port = free_port()
+    full_env = {**os.environ, "XDG_DATA_HOME": os.path.join(work, "data"), "SIVRA_WEB_CONSOLE": "1",
+                "WEBKIT_INSPECTOR_HTTP_SERVER": f"127.0.0.1:{port}", **(env or {})}
     proc = subprocess.Popen([app], cwd=work, env=full_env, stdout=log, stderr=subprocess.STDOUT)
+    proc.inspector_port = port
     fit_window(proc.pid)
     return proc, log, log_path
 

@@ -49,7 +49,7 @@ def main():
     proc, log, log_path = start_app(app, work)
     names = []
     try:
-        start = start_visuals(log_path, os.path.join(work, "start.png"))
+        start = start_visuals(proc, log_path, os.path.join(work, "start.png"))
         # The wall is up once the picture has left the start screen.
         names.append("ledwall.png")
         seen = {"ledWall": [poll_screen(os.path.join(work, "ledwall.png"), lambda img: difference(start, img) >= 0.2)]}

@@ -34,7 +34,7 @@ def main():
     player = play_into_test_sink(write_kicks(os.path.join(work, "kicks.wav")))
     proc, log, log_path = start_app(app, work)
     try:
-        start_screen = start_visuals(log_path, os.path.join(work, "start.png"))
+        start_screen = start_visuals(proc, log_path, os.path.join(work, "start.png"))
 
         # The cover fades and the wall comes up: pictures until one has left the start screen and
         # shows the clip (the clip's first pictures come some frames after the cover goes: a busy

@@ -264,7 +264,16 @@ export function App() {
           onToggle={() => setPanelCollapsed((c) => !c)}
         />
       )}
-      {!started && <StartScreen onStart={() => void initAudio()} />}
+      {!started && (
+        <StartScreen
+          onStart={() => {
+            // One line per press in the log (the page's console with SIVRA_WEB_CONSOLE=1): a
+            // start that goes nowhere is told from a press that never arrived.
+            console.info('[Start] Start My Visuals pressed: starting audio');
+            void initAudio();
+          }}
+        />
+      )}
       {notice !== null && <NotificationToast text={notice} />}
       {started && <CornerLogo />}
       {audioState.captureLost && (!uiVisible || panelCollapsed || !audioSectionOpen) && <CaptureLostCorner />}

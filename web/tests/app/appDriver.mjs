@@ -151,7 +151,31 @@ export async function launchApp({ dataDir, env = {}, cwd, exe = APP } = {}) {
   });
   const exited = new Promise((done) => proc.once('exit', (code, signal) => done({ code, signal })));
   await new Promise((done) => execFile('bash', [FIT_WINDOW, String(proc.pid)], () => done()));
+  const running = attachApp({ pid: proc.pid, port, logPath, ended: () => proc.exitCode !== null });
 
+  async function close(timeoutMs = 30_000) {
+    if (proc.exitCode === null) proc.kill('SIGTERM');
+    // The bound's timer is cleared once the process has gone: a pending one kept every test
+    // file's process alive for the rest of its 30 s after the last test.
+    let timer;
+    const result = await Promise.race([exited, new Promise((r) => (timer = setTimeout(() => r(null), timeoutMs)))]);
+    clearTimeout(timer);
+    if (result === null) proc.kill('SIGKILL');
+    await exited;
+    if (ownData) rmSync(data, { recursive: true, force: true });
+    return result;
+  }
+
+  return { proc, dataDir: data, ...running, exited, close };
+}
+
+/**
+ * The inspector, log, window and X input of a running application that was started with
+ * WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:`port` and its output in `logPath`: by launchApp, or by
+ * another harness (tests/app/app_harness.py reaches it through start-press.mjs). `ended` says
+ * whether the process has gone.
+ */
+export function attachApp({ pid, port, logPath, ended }) {
   const log = () => readFileSync(logPath, 'utf8');
 
   /** The inspector's page sockets with their window titles and addresses. */
@@ -165,7 +189,7 @@ export async function launchApp({ dataDir, env = {}, cwd, exe = APP } = {}) {
   async function page(match = 'index.html', timeoutMs = 60_000) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
-      if (proc.exitCode !== null) throw new Error(`the application exited early:\n${log().slice(-3000)}`);
+      if (ended()) throw new Error(`the application exited early:\n${log().slice(-3000)}`);
       try {
         const found = (await targets()).find((t) => t.url.includes(match));
         if (found) return await PageSession.open(found.socket);
@@ -190,7 +214,7 @@ export async function launchApp({ dataDir, env = {}, cwd, exe = APP } = {}) {
    * A tooltip shown where the pointer rests is a window of the same name: the largest is the main one.
    */
   function windowOrigin(title = 'Tavrilume SIVRA') {
-    const ids = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(proc.pid), '--name', title])
+    const ids = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid), '--name', title])
       .toString().trim().split('\n');
     const windows = ids.map((id) => {
       const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
@@ -219,18 +243,5 @@ export async function launchApp({ dataDir, env = {}, cwd, exe = APP } = {}) {
     return path;
   }
 
-  async function close(timeoutMs = 30_000) {
-    if (proc.exitCode === null) proc.kill('SIGTERM');
-    // The bound's timer is cleared once the process has gone: a pending one kept every test
-    // file's process alive for the rest of its 30 s after the last test.
-    let timer;
-    const result = await Promise.race([exited, new Promise((r) => (timer = setTimeout(() => r(null), timeoutMs)))]);
-    clearTimeout(timer);
-    if (result === null) proc.kill('SIGKILL');
-    await exited;
-    if (ownData) rmSync(data, { recursive: true, force: true });
-    return result;
-  }
-
-  return { proc, dataDir: data, log, waitForLog, targets, page, mouse, key, screenshot, windowOrigin, exited, close };
+  return { log, waitForLog, targets, page, mouse, key, screenshot, windowOrigin };
 }

@@ -44,38 +44,57 @@ export async function clickButton(app, page, scope, text) {
   await clickOn(app, page, `button[data-drv="${mark}"]`);
 }
 
+const START_BUTTON = `[...document.querySelectorAll('button')].find((b) => /Start My Visuals/.test(b.textContent))`;
+
 /**
- * Presses "Start My Visuals" and waits for the start screen to go. The page records each click
- * it gets and whether the button got it: a press that never reached the page, or that landed
- * beside the button, is pressed again (twice at most); once the button has had it, the start
- * screen must go.
+ * Waits until "Start My Visuals" shows, is the element under its own centre and has been drawn
+ * (two frames after that), so a picture of the screen taken then shows the start screen.
  */
-export async function startVisuals(app, page) {
-  // Each click the page gets: whether the button had it, and where it landed (for the report).
-  await page.evaluate(`(window.__startPresses ??= (document.addEventListener('click', (e) => {
+export async function startScreenShown(page) {
+  await page.waitFor(`${START_BUTTON} !== undefined`, 60_000, 'the "Start My Visuals" button');
+  await page.evaluate(`${START_BUTTON}.dataset.drv = 'start'`);
+  await uncovered(page, 'button[data-drv="start"]');
+  await page.evaluateAsync('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))');
+}
+
+/**
+ * Presses "Start My Visuals" with the mouse until the button has had a click; the presses the
+ * page recorded. The page records each pointerdown and click it gets (capture phase, before the
+ * page's own handlers), with whether it landed inside the button and where: a press that never
+ * reached the page, or that landed beside the button, is pressed again (twice at most). A press
+ * the button had is never repeated: whether it started anything is the caller's to check.
+ */
+export async function pressStart(app, page) {
+  await page.evaluate(`(window.__startPresses ??= (['pointerdown', 'click'].forEach((type) => document.addEventListener(type, (e) => {
     const button = e.target.closest?.('button');
-    window.__startPresses.push({ button: Boolean(button && /Start My Visuals/.test(button.textContent)),
+    window.__startPresses.push({ type, button: Boolean(button && /Start My Visuals/.test(button.textContent)),
       at: [e.clientX, e.clientY], on: String(e.target.outerHTML).slice(0, 80) });
-  }, true), []), true)`);
+  }, true)), []), true)`);
   const log = () => `application log:\n${app.log().slice(-3000)}`;
   for (let attempt = 1; ; attempt++) {
     const before = await page.evaluate('window.__startPresses.length');
     await clickButton(app, page, 'body', /Start My Visuals/);
-    let seen = [];
     try {
-      seen = await page.waitFor(`window.__startPresses.length > ${before} ? window.__startPresses.slice(${before}) : null`, 30_000, 'the press');
+      await page.waitFor(`window.__startPresses.slice(${before}).some((p) => p.type === 'click')`, 30_000, 'the press');
     } catch {
-      // never reached the page
+      // no click reached the page
     }
-    if (seen.some((press) => press.button)) break;
+    const seen = await page.evaluate(`window.__startPresses.slice(${before})`);
+    if (seen.some((press) => press.type === 'click' && press.button)) return seen;
     if (attempt === 3) {
-      const aim = await page.evaluate(`(() => { const b = [...document.querySelectorAll('button')].find((e) => /Start My Visuals/.test(e.textContent));
+      const aim = await page.evaluate(`(() => { const b = ${START_BUTTON};
         return b ? JSON.stringify(b.getBoundingClientRect()) : 'no button'; })()`);
-      throw new Error(`three presses of "Start My Visuals" never reached it (clicks the page saw: ${JSON.stringify(seen)}; ` +
+      throw new Error(`three presses of "Start My Visuals" never reached it (presses the page saw: ${JSON.stringify(seen)}; ` +
         `the button: ${aim}; the window: ${JSON.stringify(app.windowOrigin())})\n${log()}`);
     }
-    console.log(`press ${attempt} of "Start My Visuals" did not reach it (clicks the page saw: ${JSON.stringify(seen)}); pressing again`);
+    console.log(`press ${attempt} of "Start My Visuals" did not reach it (presses the page saw: ${JSON.stringify(seen)}); pressing again`);
   }
+}
+
+/** Presses "Start My Visuals" (see pressStart) and waits for the start screen to go. */
+export async function startVisuals(app, page) {
+  await pressStart(app, page);
+  const log = () => `application log:\n${app.log().slice(-3000)}`;
   try {
     await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 60_000, 'the start screen to go');
   } catch (e) {
