@@ -13,10 +13,13 @@
 #include "main/startup.hpp"
 #include "platform/log.hpp"
 #include "shell/emoji_font.hpp"
+#include "shell/media_audio_sink.hpp"
 #include "shell/shell_app.hpp"
 
 int main(int argc, char** argv) {
     using namespace sivra;
+    // Before any thread starts: it writes the environment the web processes inherit.
+    shell::keep_media_off_sound_server();
     main::prepare_process();
 
     shell::ShellHooks hooks;
