@@ -1,6 +1,7 @@
-// The application and a sound server that is not there, or goes away during the show. The test
-// runs a PulseAudio server of its own on a private socket (the application is pointed at it),
-// so it can start it late, kill it and start it again whatever other servers run.
+// The application and a sound server that is not there, has nothing to listen to, goes away
+// during the show, or is there but stalled. The test runs a PulseAudio server of its own on a
+// private socket (the application is pointed at it), so it can start it late, without an output,
+// stop it, kill it and start it again whatever other servers run.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -10,8 +11,11 @@ import { join } from 'node:path';
 import { launchApp, pointerTo } from './appDriver.mjs';
 
 const NO_SERVER = 'No PulseAudio server is running: start it and press Start again';
+const NOT_ANSWERING = 'The PulseAudio server is not answering';
 const LOST = 'Audio capture lost: reconnecting...';
 const BACK = 'Audio capture is back';
+// The still sign of a lost capture, in the corner while the Audio readouts are not on screen.
+const LOST_SIGN = `document.querySelector('[data-testid="capture-lost-corner"]')`;
 
 let dir;
 let socket;
@@ -32,12 +36,14 @@ async function waitUntil(check, what, timeoutMs = 30_000) {
   }
 }
 
-/** Starts the test's own server with one null sink, and a silent stream into it. */
-async function startPulse() {
+const SINK = 'module-null-sink sink_name=sivra_test sink_properties=device.description=SivraTest rate=48000 channels=2';
+
+/** Starts the test's own server with one null sink (none with `output: false`), and a silent stream into it. */
+async function startPulse({ output = true } = {}) {
   pulse = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disallow-exit', '--use-pid-file=no',
     `--log-target=file:${join(dir, 'pulse.log')}`,
     '-L', `module-native-protocol-unix socket=${socket} auth-anonymous=1`,
-    '-L', 'module-null-sink sink_name=sivra_test sink_properties=device.description=SivraTest rate=48000 channels=2'],
+    ...(output ? ['-L', SINK] : [])],
   { env: pulseEnv(), stdio: 'ignore' });
   const started = pulse;
   await waitUntil(() => {
@@ -49,11 +55,21 @@ async function startPulse() {
       return false;
     }
   }, 'the test PulseAudio server');
-  // An idle null sink delivers its monitor in bursts; a silent stream keeps it running.
+  if (output) playSilence();
+}
+
+/** An idle null sink delivers its monitor in bursts; a silent stream keeps it running. */
+function playSilence() {
   const zero = openSync('/dev/zero', 'r');
   silence = spawn('pacat', ['-p', '-d', 'sivra_test', '--raw', '--rate=48000', '--channels=2', '--format=s16le',
     '--latency-msec=10'], { env: pulseEnv(), stdio: [zero, 'ignore', 'ignore'] });
   closeSync(zero);
+}
+
+/** Adds the null sink to a server started without an output. */
+function addOutput() {
+  execFileSync('pactl', ['load-module', ...SINK.split(' ')], { env: pulseEnv(), stdio: 'ignore' });
+  playSilence();
 }
 
 async function killPulse() {
@@ -78,11 +94,8 @@ async function click(find, what) {
 const START = `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Start My Visuals'))`;
 const DIALOG = `document.querySelector('[data-testid="alert-dialog"]')`;
 
-before(async () => {
-  dir = mkdtempSync(join(tmpdir(), 'sivra-sound-server-'));
-  mkdirSync(join(dir, 'home'));
-  mkdirSync(join(dir, 'runtime'), { mode: 0o700 });
-  socket = join(dir, 'native');
+/** Launches the application against the test's server and waits until its page answers. */
+async function launch() {
   app = await launchApp({ env: { PULSE_SERVER: `unix:${socket}` } });
   page = await app.page('index.html', 120_000);
   await page.waitFor(`!!${START}`, 60_000, 'the start button');
@@ -100,6 +113,14 @@ before(async () => {
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
     return true;
   })()`, 120_000, 'the page to answer');
+}
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), 'sivra-sound-server-'));
+  mkdirSync(join(dir, 'home'));
+  mkdirSync(join(dir, 'runtime'), { mode: 0o700 });
+  socket = join(dir, 'native');
+  await launch();
 });
 
 after(async () => {
@@ -113,7 +134,7 @@ async function framesAdvance(count, what) {
   await page.waitFor(`window.__frames >= ${from + count}`, 60_000, what);
 }
 
-test('with no sound server the start says so in the page, which keeps drawing; a later press starts', async () => {
+test('with no sound server, and then with one that has no output, the start says what is missing; a later press starts', async () => {
   // The first frames of a software-rendered page take long; the message is timed from a press
   // on a page that draws steadily.
   await framesAdvance(60, 'the start screen to draw');
@@ -124,13 +145,25 @@ test('with no sound server the start says so in the page, which keeps drawing; a
   await framesAdvance(20, 'frames behind the message');
   assert.ok(await page.evaluate(`!!${DIALOG} && !!document.querySelector('[data-testid="cover"]')`));
 
-  await startPulse();
+  // A server that answers but has nothing to listen to: the message says so, and sends nobody
+  // to a permission of another system.
+  await startPulse({ output: false });
+  await click(`${DIALOG}?.querySelector('button')`, 'the message\'s OK button');
+  await page.waitFor(`!${DIALOG}`, 30_000, 'the message to close');
+  await click(START, 'the start button');
+  const noOutput = await page.waitFor(`${DIALOG}?.textContent`, 10_000, 'the no-output message');
+  assert.match(noOutput, /no output to listen to/);
+  assert.doesNotMatch(noOutput, /screen recording|restart the app/i);
+  assert.ok(await page.evaluate(`!!document.querySelector('[data-testid="cover"]')`), 'the start screen stays');
+
+  addOutput();
   await click(`${DIALOG}?.querySelector('button')`, 'the message\'s OK button');
   await page.waitFor(`!${DIALOG}`, 30_000, 'the message to close');
   await click(START, 'the start button');
   await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 30_000, 'the start screen to go');
   await page.waitFor('window.__levels >= 20', 30_000, 'audio-levels from the capture');
   assert.equal(await page.evaluate(`!!${DIALOG}`), false);
+  assert.doesNotMatch(app.log(), /creen recording/, 'no log line speaks of screen recording');
 });
 
 test('a sound server that dies during the show is told, and the capture comes back with it', async () => {
@@ -144,11 +177,44 @@ test('a sound server that dies during the show is told, and the capture comes ba
   await killPulse();
   await page.waitFor(`window.__notices.includes(${JSON.stringify(LOST)})`, 30_000, 'the lost notice');
   await app.waitForLog('System audio capture error: Audio stream error:', 30_000);
+  // The notice goes after its two seconds; the sign stays for the whole outage.
+  await page.waitFor(`document.querySelector('[role="status"]')?.textContent !== ${JSON.stringify(LOST)}`, 30_000,
+    'the lost notice to go');
+  await framesAdvance(20, 'frames after the notice went');
+  assert.match(await page.evaluate(`${LOST_SIGN}?.textContent ?? ''`), /lost/i, 'a sign stays while the capture is lost');
 
   await startPulse();
   await page.waitFor(`window.__notices.includes(${JSON.stringify(BACK)})`, 30_000, 'the back notice');
+  await page.waitFor(`!${LOST_SIGN}`, 30_000, 'the sign to go once the capture is back');
   const resumed = await page.evaluate('window.__levels');
   await page.waitFor(`window.__levels >= ${resumed + 20}`, 30_000, 'audio-levels after the server came back');
   assert.deepEqual(await page.evaluate('window.__notices.filter((n) => n.startsWith("Audio capture"))'), [LOST, BACK]);
   assert.equal(await page.evaluate(`!!${DIALOG}`), false, 'no message interrupts the show');
+});
+
+test('launched while the sound server is stalled, the start screen moves, a press is told within seconds and a start follows the server', async () => {
+  await app.close();
+  await killPulse();
+  await startPulse();
+  process.kill(pulse.pid, 'SIGSTOP');
+  try {
+    const launched = Date.now();
+    await launch();
+    await framesAdvance(10, 'the start screen to draw');
+    const drawnAfter = Date.now() - launched;
+    assert.ok(drawnAfter < 15_000, `the start screen drew ${drawnAfter} ms after the launch`);
+
+    await framesAdvance(30, 'the start screen to draw steadily');
+    await click(START, 'the start button');
+    const shown = await page.waitFor(`${DIALOG}?.textContent`, 10_000, 'the not-answering message');
+    assert.ok(shown.includes(NOT_ANSWERING), shown);
+    await framesAdvance(20, 'frames behind the message');
+  } finally {
+    process.kill(pulse.pid, 'SIGCONT');
+  }
+  await click(`${DIALOG}?.querySelector('button')`, 'the message\'s OK button');
+  await page.waitFor(`!${DIALOG}`, 30_000, 'the message to close');
+  await click(START, 'the start button');
+  await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 30_000, 'the start screen to go');
+  await page.waitFor('window.__levels >= 20', 30_000, 'audio-levels once the server answers');
 });
