@@ -192,7 +192,7 @@ test('a sound server that dies during the show is told, and the capture comes ba
   assert.equal(await page.evaluate(`!!${DIALOG}`), false, 'no message interrupts the show');
 });
 
-test('launched while the sound server is stalled, the start screen moves, a press is told within seconds and a start follows the server', async () => {
+test('launched while the sound server is stalled, the start screen moves, a press is told within seconds and a start follows the server', async (t) => {
   await app.close();
   await killPulse();
   await startPulse();
@@ -203,18 +203,23 @@ test('launched while the sound server is stalled, the start screen moves, a pres
     await framesAdvance(10, 'the start screen to draw');
     const drawnAfter = Date.now() - launched;
     assert.ok(drawnAfter < 15_000, `the start screen drew ${drawnAfter} ms after the launch`);
+    t.diagnostic(`start screen drawing ${drawnAfter} ms after the launch`);
 
     await framesAdvance(30, 'the start screen to draw steadily');
     await click(START, 'the start button');
+    const pressed = Date.now();
     const shown = await page.waitFor(`${DIALOG}?.textContent`, 10_000, 'the not-answering message');
     assert.ok(shown.includes(NOT_ANSWERING), shown);
+    t.diagnostic(`the not-answering message ${Date.now() - pressed} ms after the press`);
     await framesAdvance(20, 'frames behind the message');
   } finally {
     process.kill(pulse.pid, 'SIGCONT');
   }
+  const resumed = Date.now();
   await click(`${DIALOG}?.querySelector('button')`, 'the message\'s OK button');
   await page.waitFor(`!${DIALOG}`, 30_000, 'the message to close');
   await click(START, 'the start button');
   await page.waitFor(`!document.querySelector('[data-testid="cover"]')`, 30_000, 'the start screen to go');
   await page.waitFor('window.__levels >= 20', 30_000, 'audio-levels once the server answers');
+  t.diagnostic(`capture running ${Date.now() - resumed} ms after the server resumed (one press on the way)`);
 });
