@@ -125,7 +125,8 @@ void init_watchdog(const AppHandlePtr& app, const std::shared_ptr<InitState>& st
     try {
         app->emit_all("midi-init-complete",
                       to_json(MidiInitResult::failure(
-                          "MIDI initialization timed out (30s) - CoreMIDI may be unresponsive on this macOS version")));
+                          "MIDI initialization timed out (30s) - the MIDI system (ALSA sequencer or JACK server) "
+                          "may be unresponsive")));
     } catch (...) {
         // The timeout notice is best effort; the init thread still reports its own outcome.
     }

@@ -182,7 +182,7 @@ TEST_F(MidiInit, WatchdogReportsAHungInitialisationAndTheRealOutcomeFollows) {
     init_midi_async(app, system, 50ms);
     ASSERT_TRUE(app->wait_for("midi-init-complete", 1));
     EXPECT_EQ(app->payloads("midi-init-complete"),
-              (Strings{R"({"success":false,"devices":[],"error":"MIDI initialization timed out (30s) - CoreMIDI may be unresponsive on this macOS version"})"}));
+              (Strings{R"({"success":false,"devices":[],"error":"MIDI initialization timed out (30s) - the MIDI system (ALSA sequencer or JACK server) may be unresponsive"})"}));
     EXPECT_EQ(logs.midi("ERROR"), (Strings{"[MIDI] CoreMIDI initialization TIMED OUT after 30 seconds"}));
 
     system.release("tavrilume-vj-list");

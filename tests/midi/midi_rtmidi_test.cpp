@@ -209,7 +209,7 @@ TEST_F(RtMidiInput, WatchdogReportsAnInitialisationStuckInTheMidiSystem) {
     ::kill(jackd, SIGCONT);
     ASSERT_TRUE(timed_out);
     EXPECT_EQ(app->payloads("midi-init-complete")[0],
-              R"({"success":false,"devices":[],"error":"MIDI initialization timed out (30s) - CoreMIDI may be unresponsive on this macOS version"})");
+              R"({"success":false,"devices":[],"error":"MIDI initialization timed out (30s) - the MIDI system (ALSA sequencer or JACK server) may be unresponsive"})");
     EXPECT_TRUE(logs.has("[MIDI] CoreMIDI initialization TIMED OUT after 30 seconds", "ERROR"));
 
     // The stuck initialisation goes on once the system answers, and reports its own outcome.
