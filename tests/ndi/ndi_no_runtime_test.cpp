@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "log_capture.hpp"
+#include "support/log_capture.hpp"
 #include "main/process_state.hpp"
 #include "ndi/ndi_sender.hpp"
 #include "ndi/ndi_state.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "fake_runtime_access.hpp"
-#include "log_capture.hpp"
+#include "support/log_capture.hpp"
 #include "main/command.hpp"
 #include "main/process_state.hpp"
 #include "ndi/commands.hpp"

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "main/dispatcher.hpp"
 #include "platform/log.hpp"
 #include "shell/bridge_requests.hpp"
+#include "support/log_capture.hpp"
 
 using namespace sivra;
 
@@ -71,43 +71,6 @@ private:
     main::Capability capability_;
 };
 
-// The process log, installed into a folder of its own for one test; keeps every line.
-class LogLines {
-public:
-    LogLines() : folder_(std::filesystem::temp_directory_path() / ("sivra-bridge-log-" + std::to_string(::getpid()))) {
-        log::reset_for_tests();
-        EXPECT_FALSE(log::install({folder_, "test.log", 40000, false}).has_value());
-        log::set_observer([this](const std::string& line) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogLines() {
-        log::set_observer(nullptr);
-        log::reset_for_tests();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    std::vector<std::string> containing(const std::string& text) const {
-        std::lock_guard lock(mutex_);
-        std::vector<std::string> found;
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) found.push_back(l);
-        return found;
-    }
-    std::size_t size() const {
-        std::lock_guard lock(mutex_);
-        return lines_.size();
-    }
-
-private:
-    std::filesystem::path folder_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 constexpr const char* kUnanswered = "left a bridge request unanswered";
 constexpr const char* kHeldBack = "more bridge requests from pages that are not the application's were not logged";
@@ -157,7 +120,7 @@ TEST(BridgeRequests, APageThatIsNotTheApplicationsGetsNoAnswerAndOneLogLine) {
     for (const auto& c : cases) {
         for (const auto& request : every_kind_of_request()) {
             SCOPED_TRACE(std::string(c.page) + " posted " + request.substr(0, 80));
-            LogLines log;
+            sivra::test::LogCapture log;
             platform::SharedLogBudget budget;
             RecordingWindow window("main", c.page, *c.own);
             shell::route_bridge_request(window, request, budget);
@@ -169,13 +132,13 @@ TEST(BridgeRequests, APageThatIsNotTheApplicationsGetsNoAnswerAndOneLogLine) {
                                     std::string(c.page) + " is not the application's"),
                       std::string::npos)
                 << lines[0];
-            EXPECT_EQ(log.size(), 1u);
+            EXPECT_EQ(log.lines().size(), 1u);
         }
     }
 }
 
 TEST(BridgeRequests, AFloodFromAForeignPageLogsOnlyItsBudget) {
-    LogLines log;
+    sivra::test::LogCapture log;
     // No refill within the test: whatever the machine's pace, three lines pass.
     platform::SharedLogBudget budget(3, std::chrono::hours(1));
     RecordingWindow window("main", "https://example.com/", kDevelopmentOrigins);
@@ -228,7 +191,7 @@ TEST(BridgeRequests, TheApplicationsOwnPagesKeepTheirAnswers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " at " + c.page + " posted " + c.request.substr(0, 80));
-        LogLines log;
+        sivra::test::LogCapture log;
         platform::SharedLogBudget budget;
         RecordingWindow window(c.label, c.page, *c.own);
         shell::route_bridge_request(window, c.request, budget);

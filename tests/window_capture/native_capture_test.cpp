@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "fake_runtime_access.hpp"
-#include "log_capture.hpp"
+#include "support/log_capture.hpp"
 #include "main/command_table.hpp"
 #include "main/process_state.hpp"
 #include "support/address_space_limit.hpp"
