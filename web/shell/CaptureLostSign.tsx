@@ -6,18 +6,20 @@
 export const CAPTURE_LOST_READOUT = 'Capture lost: reconnecting…';
 export const CAPTURE_LOST_CORNER = 'Audio capture lost: reconnecting…';
 
-/** A line among the Audio section's readouts. */
-export function CaptureLostReadout() {
+const SIGN = 'flex items-center gap-2 rounded border border-amber-500 text-xs font-bold text-amber-400';
+
+function Sign({ testId, className, text }: { testId: string; className: string; text: string }) {
   return (
-    <div
-      data-testid="capture-lost-sign"
-      aria-live="polite"
-      className="my-1 flex items-center gap-2 rounded border border-amber-500 px-2 py-1 text-xs font-bold text-amber-400"
-    >
+    <div data-testid={testId} aria-live="polite" className={`${SIGN} ${className}`}>
       <span className="inline-block h-2 w-2 shrink-0 rounded-full bg-amber-400" />
-      {CAPTURE_LOST_READOUT}
+      {text}
     </div>
   );
+}
+
+/** A line among the Audio section's readouts. */
+export function CaptureLostReadout() {
+  return <Sign testId="capture-lost-sign" className="my-1 px-2 py-1" text={CAPTURE_LOST_READOUT} />;
 }
 
 /**
@@ -27,13 +29,10 @@ export function CaptureLostReadout() {
  */
 export function CaptureLostCorner() {
   return (
-    <div
-      data-testid="capture-lost-corner"
-      aria-live="polite"
-      className="pointer-events-none fixed bottom-6 left-6 z-30 flex max-w-[40vw] items-center gap-2 rounded border border-amber-500 bg-black/80 px-3 py-1.5 text-xs font-bold text-amber-400"
-    >
-      <span className="inline-block h-2 w-2 shrink-0 rounded-full bg-amber-400" />
-      {CAPTURE_LOST_CORNER}
-    </div>
+    <Sign
+      testId="capture-lost-corner"
+      className="pointer-events-none fixed bottom-6 left-6 z-30 max-w-[40vw] bg-black/80 px-3 py-1.5"
+      text={CAPTURE_LOST_CORNER}
+    />
   );
 }
