@@ -14,13 +14,13 @@
 #include "audio/pulse_capture_stream.hpp"
 #include "audio/pulse_connection.hpp"
 #include "audio/sample_ring.hpp"
-#include "headless_process.hpp"
 #include "private_pulse_server.hpp"
+#include "support/headless_process.hpp"
 
 using namespace std::chrono_literals;
 using sivra::audio::PulseConnection;
 using sivra::audio::PulseNoAnswer;
-using sivra::testing::HeadlessProcess;
+using sivra::test::HeadlessProcess;
 using sivra::testing::PrivatePulseServer;
 
 namespace {
@@ -89,51 +89,51 @@ TEST_F(StalledServer, EveryWaitEndsAtItsDeadlineAndSaysTheServerDidNotAnswer) {
 }
 
 TEST_F(StalledServer, TheOutputCheckSaysWhatIsWrongOnThisSystem) {
-    host_ = std::make_unique<HeadlessProcess>(std::filesystem::temp_directory_path() / "sivra-stalled-data");
-    host_->send(R"({"id":1,"cmd":"request_screen_recording_permission","args":{}})");
-    ASSERT_TRUE(host_->wait_for(R"({"id":1,"ok":true})", kPatience));
+    host_ = std::make_unique<HeadlessProcess>();
+    host_->send_raw(R"({"id":1,"cmd":"request_screen_recording_permission","args":{}})");
+    ASSERT_TRUE(host_->wait_for_text(R"({"id":1,"ok":true})", kPatience));
 
     ASSERT_EQ(server_->pactl("unload-module module-null-sink"), 0);
-    host_->send(R"({"id":2,"cmd":"request_screen_recording_permission","args":{}})");
-    ASSERT_TRUE(host_->wait_for(R"({"id":2,"ok":false})", kPatience));
-    EXPECT_TRUE(host_->wait_for("[WARN] [ScreenAudio] Output check: The sound server has no output (sink) to listen to", 0ms));
+    host_->send_raw(R"({"id":2,"cmd":"request_screen_recording_permission","args":{}})");
+    ASSERT_TRUE(host_->wait_for_text(R"({"id":2,"ok":false})", kPatience));
+    EXPECT_TRUE(host_->wait_for_text("[WARN] [ScreenAudio] Output check: The sound server has no output (sink) to listen to", 0ms));
 
     server_->stall();
-    host_->send(R"({"id":3,"cmd":"request_screen_recording_permission","args":{}})");
-    const auto answered = host_->wait_for(R"({"id":3,"err":"The PulseAudio server is not answering)", kPatience);
+    host_->send_raw(R"({"id":3,"cmd":"request_screen_recording_permission","args":{}})");
+    const auto answered = host_->wait_for_text(R"({"id":3,"err":"The PulseAudio server is not answering)", kPatience);
     ASSERT_TRUE(answered) << [&] {
         std::string all;
-        for (const auto& line : host_->lines()) all += line.text + "\n";
+        for (const auto& line : host_->lines()) all += line + "\n";
         return all;
     }();
-    for (const auto& line : host_->lines()) EXPECT_EQ(line.text.find("creen recording"), std::string::npos) << line.text;
+    for (const auto& line : host_->lines()) EXPECT_EQ(line.find("creen recording"), std::string::npos) << line;
 }
 
 TEST_F(StalledServer, ACaptureWhoseServerStallsIsToldLostAndComesBackWhenItAnswers) {
-    host_ = std::make_unique<HeadlessProcess>(std::filesystem::temp_directory_path() / "sivra-stalled-data");
-    host_->send(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":"Monitor of SivraPrivate"}})");
-    host_->send(R"({"id":2,"cmd":"start_system_audio_capture","args":{}})");
-    ASSERT_TRUE(host_->wait_for("Audio capture started successfully", kPatience));
-    ASSERT_TRUE(host_->wait_for("System audio capture started successfully", kPatience));
-    ASSERT_TRUE(host_->wait_for(R"({"event":"audio-levels")", kPatience));
+    host_ = std::make_unique<HeadlessProcess>();
+    host_->send_raw(R"({"id":1,"cmd":"start_audio_capture","args":{"deviceName":"Monitor of SivraPrivate"}})");
+    host_->send_raw(R"({"id":2,"cmd":"start_system_audio_capture","args":{}})");
+    ASSERT_TRUE(host_->wait_for_text("Audio capture started successfully", kPatience));
+    ASSERT_TRUE(host_->wait_for_text("System audio capture started successfully", kPatience));
+    ASSERT_TRUE(host_->wait_for_text(R"({"event":"audio-levels")", kPatience));
 
     server_->stall();
     const auto lost_system =
-        host_->wait_for(R"({"event":"audio-capture-lost","payload":{"source":"system-audio",)", kPatience);
+        host_->wait_for_text(R"({"event":"audio-capture-lost","payload":{"source":"system-audio",)", kPatience);
     const auto lost_device =
-        host_->wait_for(R"({"event":"audio-capture-lost","payload":{"source":"Monitor of SivraPrivate",)", kPatience);
+        host_->wait_for_text(R"({"event":"audio-capture-lost","payload":{"source":"Monitor of SivraPrivate",)", kPatience);
     ASSERT_TRUE(lost_system && lost_device) << "a stalled server went unnoticed";
-    EXPECT_TRUE(host_->wait_for("did not answer within", 0ms));
+    EXPECT_TRUE(host_->wait_for_text("did not answer within", 0ms));
 
-    const std::size_t resumed_at = host_->line_count();
+    const std::size_t resumed_at = host_->lines().size();
     server_->resume();
-    EXPECT_TRUE(host_->wait_for(R"({"event":"audio-capture-restored","payload":{"source":"system-audio"}})",
+    EXPECT_TRUE(host_->wait_for_text(R"({"event":"audio-capture-restored","payload":{"source":"system-audio"}})",
                                 kPatience, resumed_at));
-    EXPECT_TRUE(host_->wait_for(
+    EXPECT_TRUE(host_->wait_for_text(
         R"({"event":"audio-capture-restored","payload":{"source":"Monitor of SivraPrivate"}})", kPatience, resumed_at));
-    const auto restored = host_->wait_for(R"({"event":"audio-capture-restored")", kPatience, resumed_at);
+    const auto restored = host_->wait_for_text(R"({"event":"audio-capture-restored")", kPatience, resumed_at);
     ASSERT_TRUE(restored);
-    EXPECT_TRUE(host_->wait_for(R"({"event":"audio-levels")", kPatience, *restored)) << "no levels after the stall";
+    EXPECT_TRUE(host_->wait_for_text(R"({"event":"audio-levels")", kPatience, *restored)) << "no levels after the stall";
 }
 
 } // namespace
