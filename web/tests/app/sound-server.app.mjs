@@ -202,13 +202,17 @@ test('launched while the sound server is stalled, the start screen moves, a pres
     await launch();
     await framesAdvance(10, 'the start screen to draw');
     const drawnAfter = Date.now() - launched;
-    assert.ok(drawnAfter < 15_000, `the start screen drew ${drawnAfter} ms after the launch`);
+    // A page that waited on the stopped server drew only once libpulse gave up on it, three times
+    // 30 s after the launch. A minute leaves a loaded machine's slow start its time (a two-core
+    // run took 16 s) and still tells the two apart; the figure itself is reported.
+    assert.ok(drawnAfter < 60_000, `the start screen drew ${drawnAfter} ms after the launch`);
     t.diagnostic(`start screen drawing ${drawnAfter} ms after the launch`);
 
     await framesAdvance(30, 'the start screen to draw steadily');
     await click(START, 'the start button');
     const pressed = Date.now();
-    const shown = await page.waitFor(`${DIALOG}?.textContent`, 10_000, 'the not-answering message');
+    // The answer deadline is 3 s; without it libpulse would answer after 30 s.
+    const shown = await page.waitFor(`${DIALOG}?.textContent`, 15_000, 'the not-answering message');
     assert.ok(shown.includes(NOT_ANSWERING), shown);
     t.diagnostic(`the not-answering message ${Date.now() - pressed} ms after the press`);
     await framesAdvance(20, 'frames behind the message');
