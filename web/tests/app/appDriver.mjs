@@ -243,5 +243,10 @@ export function attachApp({ pid, port, logPath, ended }) {
     return path;
   }
 
-  return { log, waitForLog, targets, page, mouse, key, screenshot, windowOrigin };
+  /** Sizes the main window to the screen, when it is not (see tests/app/fit-window.sh). */
+  function fitToScreen() {
+    execFileSync('bash', [FIT_WINDOW, String(pid)]);
+  }
+
+  return { log, waitForLog, targets, page, mouse, key, screenshot, windowOrigin, fitToScreen };
 }

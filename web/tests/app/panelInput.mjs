@@ -72,6 +72,9 @@ export async function pressStart(app, page) {
   }, true)), []), true)`);
   const log = () => `application log:\n${app.log().slice(-3000)}`;
   for (let attempt = 1; ; attempt++) {
+    // A window still at the 1920 x 1080 it asks for puts the button below a smaller test screen,
+    // where X clamps the pointer to the screen's edge (a loaded run pressed beside it so).
+    app.fitToScreen();
     const before = await page.evaluate('window.__startPresses.length');
     await clickButton(app, page, 'body', /Start My Visuals/);
     try {

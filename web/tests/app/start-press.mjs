@@ -24,7 +24,11 @@ const app = attachApp({ pid: Number(pid), port: Number(port), logPath, ended });
 let page;
 try {
   page = await app.page();
-  if (step === 'shown') await startScreenShown(page);
+  if (step === 'shown') {
+    // The start screen's picture is taken next: the window must cover the screen.
+    app.fitToScreen();
+    await startScreenShown(page);
+  }
   else if (step === 'press') console.log(`Start My Visuals: the button had the press; presses the page recorded: ${JSON.stringify(await pressStart(app, page))}`);
   else throw new Error(`no step "${step}": shown or press`);
 } catch (e) {
