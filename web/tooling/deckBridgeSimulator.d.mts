@@ -11,6 +11,9 @@ export interface SimulatorStep {
 
 export function loadScript(path: string): SimulatorStep[];
 
+/** Plays the steps to one client socket; returns a function that stops them. */
+export function playScript(socket: { readyState: number; OPEN: number; send(text: string): void }, steps: SimulatorStep[], loop: boolean): () => void;
+
 export function startSimulator(options?: { port?: number; steps?: SimulatorStep[]; loop?: boolean; log?: (line: string) => void }): {
   server: WebSocketServer;
   broadcast(message: unknown): void;

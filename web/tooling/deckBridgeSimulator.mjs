@@ -41,7 +41,7 @@ export function loadScript(path) {
 }
 
 /** Plays the script to one client; returns a function that stops it. */
-function playScript(socket, steps, loop) {
+export function playScript(socket, steps, loop) {
   const timers = new Set();
   const later = (fn, ms) => {
     const t = setTimeout(() => {

@@ -8,6 +8,19 @@ import { startSimulator } from './deckBridgeSimulator.mjs';
 
 const simulatorPath = fileURLToPath(new URL('./deckBridgeSimulator.mjs', import.meta.url));
 
+// A signalled simulator closes and exits at once (a client that ignores the close is cut off after
+// 1 s): a few seconds is a generous bound even on a busy machine, and a simulator that hangs fails
+// with what it did not do instead of with the runner's own time-out.
+const EXIT_BOUND_MS = 8000;
+
+function within<T>(promise: Promise<T>, what: string): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} within ${EXIT_BOUND_MS / 1000} s`)), EXIT_BOUND_MS);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 describe('deck-bridge simulator', () => {
   it('a playing deck sent late by a busy process reports the position of the sending, not of its schedule', async () => {
     const sim = startSimulator({ port: 0, steps: [{ at: 0, play: { deck: 2, trackPlaying: true, trackTime: 20 }, every: 100, until: 100 }] });
@@ -60,7 +73,10 @@ describe('deck-bridge simulator', () => {
       seen();
     });
     sim.kill(signal);
-    const [[code], [exitCode, exitSignal]] = await Promise.all([closed, exited]);
+    const [[code], [exitCode, exitSignal]] = await Promise.all([
+      within(closed, `after ${signal} the simulator did not close its connected client`),
+      within(exited, `after ${signal} the simulator did not exit`),
+    ]);
     expect(code).toBe(1001);
     expect([exitCode, exitSignal]).toEqual([0, null]);
   });
