@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace sivra::platform {
 
@@ -59,8 +61,12 @@ private:
 
 class SharedLogBudget {
 public:
-    explicit SharedLogBudget(std::size_t burst = 50, LogBudget::Clock::duration refill = std::chrono::milliseconds(50))
-        : budget_(burst, refill) {}
+    // `now` is the clock the budget reads; tests pass one of their own to step through time.
+    using Now = std::function<LogBudget::Clock::time_point()>;
+
+    explicit SharedLogBudget(std::size_t burst = 50, LogBudget::Clock::duration refill = std::chrono::milliseconds(50),
+                             Now now = [] { return LogBudget::Clock::now(); })
+        : budget_(burst, refill), now_(std::move(now)) {}
 
     // Whether to write the line, and the summary to write before it (if one is due).
     struct Decision {
@@ -69,7 +75,7 @@ public:
     };
     Decision admit() {
         std::lock_guard lock(mutex_);
-        const auto now = LogBudget::Clock::now();
+        const auto now = now_();
         const bool write = budget_.admit(now);
         return {write, budget_.take_summary(now)};
     }
@@ -77,6 +83,7 @@ public:
 private:
     std::mutex mutex_;
     LogBudget budget_;
+    Now now_;
 };
 
 } // namespace sivra::platform

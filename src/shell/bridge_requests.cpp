@@ -166,11 +166,15 @@ void route_bridge_request(BridgePeer& peer, const std::string& message, platform
     reply(CommandAnswer::error("unknown bridge request kind '" + kind + "'"));
 }
 
-void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& message) {
+void route_window_request(BridgePeer& peer, const std::string& message) {
     // A burst, then a line a second, for all windows together.
     static platform::SharedLogBudget refusal_log(10, std::chrono::seconds(1));
-    WindowPeer peer(app, window);
     route_bridge_request(peer, message, refusal_log);
+}
+
+void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& message) {
+    WindowPeer peer(app, window);
+    route_window_request(peer, message);
 }
 
 } // namespace sivra::shell

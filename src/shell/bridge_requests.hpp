@@ -52,7 +52,10 @@ public:
 // likes.
 void route_bridge_request(BridgePeer& peer, const std::string& message, platform::SharedLogBudget& refusal_log);
 
-// UI thread: route_bridge_request for a shell window, with one log budget for all windows.
+// UI thread: route_bridge_request with the one refusal log budget that all windows share.
+void route_window_request(BridgePeer& peer, const std::string& message);
+
+// UI thread: route_window_request for a shell window.
 void handle_bridge_request(ShellApp& app, WebWindow& window, const std::string& message);
 
 } // namespace sivra::shell

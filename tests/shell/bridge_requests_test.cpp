@@ -157,6 +157,66 @@ TEST(BridgeRequests, AFloodFromAForeignPageLogsOnlyItsBudget) {
     EXPECT_LE(told, static_cast<std::uint64_t>(kRequests - 3));
 }
 
+std::string echo_request(int id) { return R"({"id":)" + std::to_string(id) + R"(,"kind":"invoke","cmd":"echo"})"; }
+
+TEST(BridgeRequests, OnceTheBudgetLetsALineThroughAgainItTellsExactlyHowManyWereNotLogged) {
+    sivra::test::LogCapture log;
+    // The budget's own clock, stepped by the test: no second passes unless the test says so.
+    auto now = platform::LogBudget::Clock::time_point{} + std::chrono::hours(1);
+    platform::SharedLogBudget budget(3, std::chrono::seconds(1), [&now] { return now; });
+    RecordingWindow window("main", "https://example.com/", kDevelopmentOrigins);
+    const std::string unanswered =
+        "[Shell] Window 'main' left a bridge request unanswered: its page https://example.com/ is not the application's";
+    auto told = [](int n) {
+        return "[Shell] " + std::to_string(n) +
+               " more bridge requests from pages that are not the application's were not logged";
+    };
+    int id = 0;
+    auto flood = [&](int n) {
+        for (int i = 0; i < n; ++i) shell::route_bridge_request(window, echo_request(id++), budget);
+    };
+
+    flood(40);
+    EXPECT_EQ(log.messages("tavrilume_sivra::shell", "WARN"), std::vector<std::string>(3, unanswered));
+    // A second on, the next request is logged again, after the count of the 37 that were not.
+    now += std::chrono::seconds(1);
+    flood(1);
+    // And the next summary counts only what was held back since the last one.
+    flood(5);
+    now += std::chrono::seconds(1);
+    flood(1);
+
+    std::vector<std::string> expected(3, unanswered);
+    expected.insert(expected.end(), {told(37), unanswered, told(5), unanswered});
+    EXPECT_EQ(log.messages("tavrilume_sivra::shell", "WARN"), expected);
+    EXPECT_TRUE(window.answers.empty());
+}
+
+TEST(BridgeRequests, AllWindowsAndAllTheirRequestsShareOneRefusalLogBudget) {
+    sivra::test::LogCapture log;
+    RecordingWindow windows[] = {
+        {"main", "https://example.com/", kDevelopmentOrigins},
+        {"hud", "file:///root/Videos/Laser%20Grid.html", kDevelopmentOrigins},
+        {"probe", "about:blank", kDevelopmentOrigins},
+    };
+    constexpr int kPerWindow = 200;
+    const auto began = std::chrono::steady_clock::now();
+    for (auto& window : windows)
+        for (int i = 0; i < kPerWindow; ++i) shell::route_window_request(window, echo_request(i));
+    const auto lasted = std::chrono::steady_clock::now() - began;
+    for (const auto& window : windows) {
+        EXPECT_TRUE(window.answers.empty()) << window.label();
+        EXPECT_TRUE(window.reached.empty()) << window.label();
+    }
+    // Ten lines, and one more for each whole second the flood lasted (a loaded machine may take
+    // that long): far fewer than a budget per window or per request would let through.
+    const auto allowed = 10 + static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::seconds>(lasted).count());
+    const auto logged = log.count(kUnanswered);
+    EXPECT_GE(logged, 10u);
+    EXPECT_LE(logged, allowed) << "of " << 3 * kPerWindow << " refused requests in "
+                               << std::chrono::duration_cast<std::chrono::milliseconds>(lasted).count() << " ms";
+}
+
 TEST(BridgeRequests, TheApplicationsOwnPagesKeepTheirAnswers) {
     struct Case {
         const char* label;
