@@ -9,17 +9,21 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "audio/open_capture.hpp"
 #include "audio/pulse_capture_stream.hpp"
 #include "audio/pulse_connection.hpp"
 #include "audio/sample_ring.hpp"
+#include "audio/stall_watch.hpp"
 #include "private_pulse_server.hpp"
 #include "support/headless_process.hpp"
 
 using namespace std::chrono_literals;
 using sivra::audio::PulseConnection;
 using sivra::audio::PulseNoAnswer;
+using sivra::audio::StallWatch;
 using sivra::test::HeadlessProcess;
 using sivra::testing::PrivatePulseServer;
 
@@ -134,6 +138,39 @@ TEST_F(StalledServer, ACaptureWhoseServerStallsIsToldLostAndComesBackWhenItAnswe
     const auto restored = host_->wait_for_text(R"({"event":"audio-capture-restored")", kPatience, resumed_at);
     ASSERT_TRUE(restored);
     EXPECT_TRUE(host_->wait_for_text(R"({"event":"audio-levels")", kPatience, *restored)) << "no levels after the stall";
+}
+
+// A capture whose source delivers nothing while its server answers (a suspended output, a line
+// with nothing on it) is kept: after each quiet spell the watch asks the server, and only a server
+// that does not answer makes the capture lost. The device capture opens its source by name, the
+// system capture the default output's monitor; both keep one watch of this kind.
+TEST_F(StalledServer, AQuietCaptureIsKeptWhileItsServerAnswersAndLostOnceItDoesNot) {
+    // A suspended output's monitor delivers nothing, however long the stream stays open.
+    ASSERT_EQ(server_->pactl("suspend-sink sivra_private 1"), 0);
+    for (const char* source : {"sivra_private.monitor", "@DEFAULT_MONITOR@"}) {
+        SCOPED_TRACE(source);
+        sivra::audio::SampleRing ring;
+        sivra::audio::OpenCapture capture;
+        capture.pulse = std::make_unique<PulseConnection>("sivra-test");
+        capture.stream = std::make_unique<sivra::audio::PulseCaptureStream>(*capture.pulse, source,
+                                                                            sivra::audio::CaptureFormat{2, true}, ring);
+        // The watch's clock is stepped by the test: every step is a whole quiet spell.
+        auto now = StallWatch::Clock::now();
+        StallWatch watch(now);
+        for (int spell = 1; spell <= 3; ++spell) {
+            now += StallWatch::kQuiet;
+            EXPECT_EQ(watch.check(capture, now), std::nullopt) << "quiet spell " << spell << " of an answering server";
+        }
+        // Nothing arrived in between, so each of those checks was a quiet spell the server was asked about.
+        ASSERT_EQ(capture.stream->deliveries(), 0u);
+
+        server_->stall();
+        now += StallWatch::kQuiet;
+        const auto lost = watch.check(capture, now);
+        server_->resume();
+        ASSERT_TRUE(lost.has_value()) << "a quiet capture whose server stopped answering was kept";
+        EXPECT_NE(lost->find("did not answer"), std::string::npos) << *lost;
+    }
 }
 
 } // namespace
