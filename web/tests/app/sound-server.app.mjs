@@ -94,9 +94,9 @@ async function click(find, what) {
 const START = `[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Start My Visuals'))`;
 const DIALOG = `document.querySelector('[data-testid="alert-dialog"]')`;
 
-/** Launches the application against the test's server and waits until its page answers. */
-async function launch() {
-  app = await launchApp({ env: { PULSE_SERVER: `unix:${socket}` } });
+/** Launches the application against the test's server (`env` adds variables) and waits until its page answers. */
+async function launch(env = {}) {
+  app = await launchApp({ env: { PULSE_SERVER: `unix:${socket}`, ...env } });
   page = await app.page('index.html', 120_000);
   await page.waitFor(`!!${START}`, 60_000, 'the start button');
   // Idempotent, and retried: the page can be too busy to answer while its scene first compiles.
@@ -199,12 +199,17 @@ test('launched while the sound server is stalled, the start screen moves, a pres
   process.kill(pulse.pid, 'SIGSTOP');
   try {
     const launched = Date.now();
-    await launch();
+    // A page whose media wait on an audio output draws only once GStreamer's automatic output has
+    // one: it gives up on the stopped server after 30 s and takes the next output that answers.
+    // A test run's JACK server answers at once, and such a page drew after 40-54 s; so this
+    // launch reaches no JACK server (a name none runs under, and none started for it) and the
+    // only output left, OpenAL, reaches the stopped server alone, through its PulseAudio back end
+    // and ALSA's default device: the page then draws after 97-114 s. No MIDI is needed here.
+    await launch({ JACK_DEFAULT_SERVER: `sivra-no-server-${process.pid}`, JACK_NO_START_SERVER: '1' });
     await framesAdvance(10, 'the start screen to draw');
     const drawnAfter = Date.now() - launched;
-    // A page that waited on the stopped server drew only once libpulse gave up on it, three times
-    // 30 s after the launch. A minute leaves a loaded machine's slow start its time (a two-core
-    // run took 16 s) and still tells the two apart; the figure itself is reported.
+    // A minute leaves a loaded machine's slow start its time (a two-core run took 16 s) and still
+    // tells the two apart; the figure itself is reported.
     assert.ok(drawnAfter < 60_000, `the start screen drew ${drawnAfter} ms after the launch`);
     t.diagnostic(`start screen drawing ${drawnAfter} ms after the launch`);
 
