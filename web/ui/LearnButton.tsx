@@ -1,5 +1,8 @@
+import type { ReactNode } from 'react';
+
 export interface LearnButtonProps {
-  label: string;
+  /** Its face: a short sign; `title` names what it learns. */
+  label: ReactNode;
   title: string;
   active: boolean;
   onClick: () => void;

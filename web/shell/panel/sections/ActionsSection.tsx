@@ -1,3 +1,4 @@
+import { FullscreenIcon } from '../../../ui/FullscreenIcon';
 import { LearnButton } from '../../../ui/LearnButton';
 import { PanelButton } from '../../../ui/PanelButton';
 import { PanelSection } from '../../../ui/PanelSection';
@@ -5,7 +6,7 @@ import { labelClass } from '../../../ui/fieldStyles';
 import { type ControlPanelProps, type LearnTarget } from '../panelProps';
 
 const MIDI_ACTIONS = [
-  ['Fullscreen', '⛶', 'fullscreen'],
+  ['Fullscreen', <FullscreenIcon />, 'fullscreen'],
   ['HUD/PiP', '📺', 'hudPip'],
   ['Theme Preview Encoder', '🎨◎', 'themePreviewEncoder'],
   ['Apply Theme Preview', '🎨✓', 'themePreviewSelect'],
@@ -18,7 +19,9 @@ export function ActionsSection({ props, learn }: { props: ControlPanelProps; lea
   return (
     <PanelSection title="Actions" icon="🎛️">
       <div className="flex gap-2">
-        <PanelButton onClick={toggleFullscreen}>{isFullscreen ? '⛶ Exit Full' : '⛶ Fullscreen'}</PanelButton>
+        <PanelButton onClick={toggleFullscreen}>
+          <FullscreenIcon /> {isFullscreen ? 'Exit Full' : 'Fullscreen'}
+        </PanelButton>
         <PanelButton onClick={toggleHud} active={hudOpen}>{hudOpen ? '📺 Close HUD' : '📺 HUD'}</PanelButton>
       </div>
       {learn.enabled && (
