@@ -1,13 +1,15 @@
 // The control panel and MIDI learn inside the real application: a private JACK server with a
-// virtual controller, real pointer input on the panel, and a restart that must keep the mapping.
+// virtual controller, real pointer input on the panel, and a restart that must keep the mapping;
+// with MIDI on, every symbol the panel shows (learn buttons included) must draw a glyph.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { launchApp } from './appDriver.mjs';
+import { glyphVerdict, installGlyphProbe, shownSymbols } from './missingGlyphs.mjs';
 import { centre, clickOn, openSection, settled, startVisuals } from './panelInput.mjs';
 
 const repo = resolve(import.meta.dirname, '../../..');
@@ -68,14 +70,38 @@ async function connectMidi(app, page) {
   await page.waitFor(`document.querySelector('[data-midi-enabled]').dataset.midiEnabled === 'true'`, 60_000, 'MIDI to connect');
 }
 
+// Looked at while MIDI is on: the learn buttons (the MIDI Actions grid among them) show then.
+async function everySymbolDraws(page) {
+  await installGlyphProbe(page);
+  // The probe itself, in the fonts of a panel button and of a learn button: "⛶" is in no font
+  // here and must come out as the box; "●" (system fonts) and "📺" (served emoji font) are drawn.
+  const fonts = await page.evaluate(`[...document.querySelectorAll('[data-section="Actions"] button')]
+    .filter((b) => /HUD/.test(b.title || b.textContent)).map((b) => window.__glyphProbe.fontOf(b))`);
+  assert.equal(fonts.length, 2, 'the HUD button and its learn button');
+  for (const font of fonts) {
+    assert.equal(await glyphVerdict(page, '⛶', font), 'box', `the probe does not see "⛶" missing in ${font}`);
+    for (const drawn of ['●', '📺']) assert.equal(await glyphVerdict(page, drawn, font), 'glyph', `the probe does not see "${drawn}" drawn in ${font}`);
+  }
+
+  const symbols = await shownSymbols(page);
+  writeFileSync(join(shots, 'symbols.json'), JSON.stringify(symbols, null, 2));
+  assert.ok(symbols.some(({ where }) => where.includes('title "HUD/PiP"')), 'the MIDI Actions learn buttons were not looked at');
+  const icons = await page.evaluate(`[...document.querySelectorAll('[data-testid="section-icon"]')].map((e) => e.textContent)`);
+  assert.ok(icons.length >= 10, `only ${icons.length} section icons`);
+  for (const icon of icons) assert.ok(symbols.some(({ text }) => text === icon), `the section icon ${icon} was not looked at`);
+  const missing = symbols.filter(({ verdict }) => verdict !== 'glyph');
+  assert.deepEqual(missing, [], `symbols drawn as the missing-glyph box or as nothing:\n${missing.map((m) => `${m.text} (${m.codePoints}) ${m.verdict} in ${m.font}: ${m.where}`).join('\n')}`);
+}
+
 const complexityText = `document.querySelector('[data-control="Complexity"] .font-mono').textContent`;
 
-test('a learned controller moves its setting, and the mapping survives a restart', { timeout: 180_000 }, async () => {
+test('a learned controller moves its setting, and the mapping survives a restart', { timeout: 180_000 }, async (t) => {
   let app = await launchApp({ dataDir, env });
   try {
     let page = await app.page();
     await startVisuals(app, page);
     await connectMidi(app, page);
+    await t.test('every symbol the panel shows draws a glyph, not the missing-glyph box', () => everySymbolDraws(page));
     await openSection(app, page, 'Physics');
     await clickOn(app, page, '[data-control="Complexity"] button[title="MIDI Learn"]');
     await page.waitFor(`document.querySelector('[data-testid="midi-learning"]')?.textContent.includes('complexity')`);
