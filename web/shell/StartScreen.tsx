@@ -1,3 +1,5 @@
+import { useEffect, useRef } from 'react';
+import { loopVideoByHand } from '../visuals/video/loopVideoByHand';
 import { MAKER_SITE } from './siteLinks';
 
 export interface StartScreenProps {
@@ -6,13 +8,16 @@ export interface StartScreenProps {
 
 /** Shown until audio runs; its button is the user gesture that starts audio. */
 export function StartScreen({ onStart }: StartScreenProps) {
+  const hero = useRef<HTMLVideoElement>(null);
+  // Looped by hand, not with the element's own `loop`, and brought back should it stall.
+  useEffect(() => (hero.current ? loopVideoByHand(hero.current, () => true) : undefined), []);
   return (
     <div className="tv-turn-on fixed inset-0 z-50 flex flex-col overflow-hidden bg-black">
       <div className="tv-line-glow" />
       <video
+        ref={hero}
         className="pointer-events-none absolute inset-0 h-full w-full object-cover opacity-50"
         autoPlay
-        loop
         muted
         playsInline
       >

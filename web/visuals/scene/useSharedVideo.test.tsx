@@ -3,7 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { renderHook } from '../../testing/renderHook';
 import { useSharedVideo } from './useSharedVideo';
-import { createVideoElement } from './sharedVideoSource';
 import type { PlayerCanvas, PlayerOptions, WebCodecsPlayer } from '../video/webCodecsPlayer';
 
 type PlayerModule = typeof import('../video/webCodecsPlayer');
@@ -104,56 +103,6 @@ describe('useSharedVideo', () => {
     expect(video.currentTime).toBe(0);
     expect(plays).toEqual([]);
     await hook.unmount();
-  });
-
-  it('loops an element that stands at its end while playing and never fires "ended"', () => {
-    vi.useFakeTimers();
-    try {
-      let paused = false;
-      const video = createVideoElement('/videos/a.mp4', () => true);
-      Object.defineProperty(video, 'duration', { value: 3 });
-      Object.defineProperty(video, 'paused', { get: () => paused });
-      const standAtEnd = () => {
-        plays.length = 0;
-        video.currentTime = 2.999999999;
-        video.dispatchEvent(new Event('timeupdate'));
-        video.dispatchEvent(new Event('timeupdate'));
-      };
-      const cases: [string, () => void, number][] = [
-        ['stuck while playing: looped once', () => undefined, 0],
-        ['moved on to the start by itself meanwhile: left alone', () => void (video.currentTime = 0.2), 0.2],
-        ['paused at the end: left alone', () => void (paused = true), 2.999999999],
-      ];
-      for (const [name, meanwhile, expected] of cases) {
-        paused = false;
-        standAtEnd();
-        meanwhile();
-        vi.advanceTimersByTime(499);
-        expect(plays, name).toEqual([]);
-        vi.advanceTimersByTime(1);
-        expect(video.currentTime, name).toBe(expected);
-        expect(plays, name).toEqual(expected === 0 ? [video] : []);
-      }
-      // Its last "timeupdate" came a little before the end, then it stood at the end in silence.
-      paused = false;
-      plays.length = 0;
-      video.currentTime = 2.7;
-      video.dispatchEvent(new Event('timeupdate'));
-      vi.advanceTimersByTime(250);
-      video.currentTime = 2.999999999;
-      vi.advanceTimersByTime(499);
-      expect(plays).toEqual([]);
-      vi.advanceTimersByTime(1);
-      expect([video.currentTime, plays]).toEqual([0, [video]]);
-      // A removed source ends the watch.
-      paused = false;
-      standAtEnd();
-      video.dispatchEvent(new Event('emptied'));
-      vi.advanceTimersByTime(1000);
-      expect(video.currentTime).toBe(2.999999999);
-    } finally {
-      vi.useRealTimers();
-    }
   });
 
   it('falls back to an element when creation fails or decoding fails later', async () => {

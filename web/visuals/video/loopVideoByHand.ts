@@ -1,0 +1,87 @@
+// A playing element is looked at every CHECK_MS. Standing within AT_END_S of its end for
+// STUCK_AT_END_MS, it is looped; standing anywhere else for STANDING_MS, it is started again (a
+// healthy one was seen standing up to 0.8 s on a loaded machine).
+const CHECK_MS = 250;
+const AT_END_S = 0.05;
+const STUCK_AT_END_MS = 500;
+const STANDING_MS = 3000;
+
+/**
+ * Loops a video element by hand and keeps it moving while it plays; `shouldPlay` says whether
+ * it is meant to play on after a loop. Returns a function that lets the element go.
+ *
+ * WebKitGTK's own `loop` on a file served with byte ranges misbehaves: after the first pass it
+ * keeps seeking back to the start every half second. So the element loops by seeking back on
+ * "ended". On a busy machine WebKitGTK can also stop a nanosecond short of the duration and never
+ * fire "ended" (an element standing at its end while playing is looped all the same), and it can
+ * stop for good while it plays (seen 0.04 to 3.4 s into a clip), neither paused nor seeking, with
+ * only its current frame: an element whose time stands that long is started again. A moving
+ * element is never touched.
+ */
+export function loopVideoByHand(video: HTMLVideoElement, shouldPlay: () => boolean): () => void {
+  video.loop = false;
+  const play = () => {
+    if (shouldPlay()) void Promise.resolve(video.play()).catch(() => undefined);
+  };
+  const loop = () => {
+    video.currentTime = 0;
+    play();
+  };
+  // A stalled element moves again after a pause and a new start (neither play() alone nor a seek
+  // to where it stands moved one); it goes on from where its clock has got to.
+  const unstick = () => {
+    video.pause();
+    play();
+  };
+  const atEnd = () => Number.isFinite(video.duration) && video.currentTime >= video.duration - AT_END_S;
+
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let lastTime = Number.NaN;
+  // Only an element that has moved since it was started can stand: one still loading has not.
+  let moved = false;
+  let standing = 0;
+  const stopWatching = () => {
+    clearTimeout(timer);
+    timer = undefined;
+    standing = 0;
+    lastTime = Number.NaN;
+    moved = false;
+  };
+  const check = () => {
+    timer = undefined;
+    if (video.paused) {
+      stopWatching();
+      return;
+    }
+    const time = video.currentTime;
+    if (!Number.isNaN(lastTime) && time !== lastTime) moved = true;
+    // A hidden page's media may be held by the engine; a seek is the engine's own move.
+    const held = video.seeking || document.hidden;
+    standing = moved && !held && time === lastTime ? standing + CHECK_MS : 0;
+    lastTime = time;
+    if (atEnd() ? standing >= STUCK_AT_END_MS : standing >= STANDING_MS) {
+      standing = 0;
+      if (atEnd()) loop();
+      else unstick();
+    }
+    watch();
+  };
+  function watch() {
+    if (timer === undefined && !video.paused) timer = setTimeout(check, CHECK_MS);
+  }
+
+  // "play", not only "playing": started again with only its current frame (after a loop), an
+  // element fires no "playing".
+  const listeners: [string, () => void][] = [
+    ['ended', loop],
+    ['play', watch],
+    ['playing', watch],
+    ['emptied', stopWatching],
+  ];
+  for (const [type, listener] of listeners) video.addEventListener(type, listener);
+  if (!video.paused) watch();
+  return () => {
+    for (const [type, listener] of listeners) video.removeEventListener(type, listener);
+    stopWatching();
+  };
+}
