@@ -56,6 +56,19 @@ WebKitSettings* make_settings(bool developer_tools) {
     return s;
 }
 
+// A window shows the toolkit's light background, and the web view its white one, from the
+// moment it is mapped until the page first draws, for a second or more: on a projector a white
+// flash before every show. Both are black instead; the page's own colours cover them once it draws.
+void paint_black_until_page_draws(GtkWidget* window, WebKitWebView* view) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "window { background-color: #000000; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
+    webkit_web_view_set_background_color(view, &black);
+}
+
 } // namespace
 
 WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowOptions& options, std::uint64_t serial)
@@ -103,6 +116,7 @@ WebWindow::WebWindow(ShellApp& app, WebKitWebContext* context, const WindowOptio
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
+    paint_black_until_page_draws(window_, view_);
     webkit_web_view_load_uri(view_, options.url.c_str());
     gtk_widget_show_all(window_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
