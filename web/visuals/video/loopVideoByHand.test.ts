@@ -5,7 +5,7 @@ import { loopVideoByHand } from './loopVideoByHand';
 /** A video element whose clock, state and play() the test drives; it records every touch. */
 function fakeVideo(duration = 8) {
   const video = document.createElement('video');
-  const s = { time: 0, paused: false, seeking: false, seeks: [] as number[], plays: 0, pauses: 0 };
+  const s = { time: 0, paused: false, seeking: false, readyState: 2, seeks: [] as number[], plays: 0, pauses: 0 };
   Object.defineProperties(video, {
     currentTime: {
       get: () => s.time,
@@ -17,7 +17,7 @@ function fakeVideo(duration = 8) {
     duration: { get: () => duration },
     paused: { get: () => s.paused },
     seeking: { get: () => s.seeking },
-    readyState: { get: () => HTMLMediaElement.HAVE_CURRENT_DATA },
+    readyState: { get: () => s.readyState },
   });
   video.play = () => {
     s.plays++;
@@ -63,10 +63,32 @@ describe('loopVideoByHand', () => {
     expect(s.plays).toBe(1);
   });
 
+  it('brings back an element that stalls at its first frame', () => {
+    const { video, s } = fakeVideo();
+    s.readyState = HTMLMediaElement.HAVE_NOTHING;
+    loopVideoByHand(video, () => true);
+    // Its first frames come before the first look, then it stands.
+    video.dispatchEvent(new Event('play'));
+    s.time = 0.04;
+    video.dispatchEvent(new Event('playing'));
+    run(2900);
+    expect(touches(s)).toEqual(untouched);
+    run(500);
+    expect(touches(s)).toEqual({ seeks: [], pauses: 1, plays: 1 });
+  });
+
+  it('leaves an element alone that is started but still loading its first frames', () => {
+    const { video, s } = fakeVideo();
+    s.readyState = HTMLMediaElement.HAVE_NOTHING;
+    loopVideoByHand(video, () => true);
+    video.dispatchEvent(new Event('play'));
+    run(30_000);
+    expect(touches(s)).toEqual(untouched);
+  });
+
   it.each<[string, (s: Fake) => void, (s: Fake) => void]>([
     ['playing and moving, however long', () => undefined, (s) => void (s.time = (s.time + 0.1) % 7.5)],
     ['moving by a hair each look (a slow, loaded machine)', () => undefined, (s) => void (s.time += 0.001)],
-    ['started but still loading (never moved yet)', () => undefined, () => undefined],
     ['paused mid-clip', (s) => void (s.paused = true), () => undefined],
     ['seeking for a long while', (s) => void (s.seeking = true), () => undefined],
   ])('leaves an element alone: %s', (_name, setUp, tick) => {

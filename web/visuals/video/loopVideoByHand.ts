@@ -37,15 +37,15 @@ export function loopVideoByHand(video: HTMLVideoElement, shouldPlay: () => boole
 
   let timer: ReturnType<typeof setTimeout> | undefined;
   let lastTime = Number.NaN;
-  // Only an element that has moved since it was started can stand: one still loading has not.
-  let moved = false;
+  // Only an element that has begun to play can stand: one still loading its first frames (after
+  // "play", before "playing") has not. It can stall at its very first frame.
+  let began = false;
   let standing = 0;
   const stopWatching = () => {
     clearTimeout(timer);
     timer = undefined;
     standing = 0;
     lastTime = Number.NaN;
-    moved = false;
   };
   const check = () => {
     timer = undefined;
@@ -54,10 +54,9 @@ export function loopVideoByHand(video: HTMLVideoElement, shouldPlay: () => boole
       return;
     }
     const time = video.currentTime;
-    if (!Number.isNaN(lastTime) && time !== lastTime) moved = true;
     // A hidden page's media may be held by the engine; a seek is the engine's own move.
     const held = video.seeking || document.hidden;
-    standing = moved && !held && time === lastTime ? standing + CHECK_MS : 0;
+    standing = began && !held && time === lastTime ? standing + CHECK_MS : 0;
     lastTime = time;
     if (atEnd() ? standing >= STUCK_AT_END_MS : standing >= STANDING_MS) {
       standing = 0;
@@ -75,10 +74,23 @@ export function loopVideoByHand(video: HTMLVideoElement, shouldPlay: () => boole
   const listeners: [string, () => void][] = [
     ['ended', loop],
     ['play', watch],
-    ['playing', watch],
-    ['emptied', stopWatching],
+    [
+      'playing',
+      () => {
+        began = true;
+        watch();
+      },
+    ],
+    [
+      'emptied',
+      () => {
+        began = false;
+        stopWatching();
+      },
+    ],
   ];
   for (const [type, listener] of listeners) video.addEventListener(type, listener);
+  began = !video.paused && video.readyState >= HTMLMediaElement.HAVE_CURRENT_DATA;
   if (!video.paused) watch();
   return () => {
     for (const [type, listener] of listeners) video.removeEventListener(type, listener);
