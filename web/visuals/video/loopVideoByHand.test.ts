@@ -63,6 +63,18 @@ describe('loopVideoByHand', () => {
     expect(s.plays).toBe(1);
   });
 
+  it('brings back a stall three seconds on when its looks come late (a busy page)', () => {
+    const { video, s } = fakeVideo();
+    loopVideoByHand(video, () => true);
+    video.dispatchEvent(new Event('playing'));
+    run(600, () => void (s.time += 0.1));
+    run(400);
+    // The page was busy: the clock went on 2.8 s while no look came.
+    vi.setSystemTime(Date.now() + 2800);
+    run(300);
+    expect(touches(s)).toEqual({ seeks: [], pauses: 1, plays: 1 });
+  });
+
   it('brings back an element that stalls at its first frame', () => {
     const { video, s } = fakeVideo();
     s.readyState = HTMLMediaElement.HAVE_NOTHING;

@@ -1,6 +1,6 @@
 // A playing element is looked at every CHECK_MS. Standing within AT_END_S of its end for
 // STUCK_AT_END_MS, it is looped; standing anywhere else for STANDING_MS, it is started again (a
-// healthy one was seen standing up to 0.8 s on a loaded machine).
+// healthy one was seen standing up to 1.4 s on a loaded machine).
 const CHECK_MS = 250;
 const AT_END_S = 0.05;
 const STUCK_AT_END_MS = 500;
@@ -40,11 +40,12 @@ export function loopVideoByHand(video: HTMLVideoElement, shouldPlay: () => boole
   // Only an element that has begun to play can stand: one still loading its first frames (after
   // "play", before "playing") has not. It can stall at its very first frame.
   let began = false;
-  let standing = 0;
+  // When its time was last seen to change. Measured on the clock, not in looks: on a busy
+  // machine the looks come late, and a stall would stand longer.
+  let movedAt = 0;
   const stopWatching = () => {
     clearTimeout(timer);
     timer = undefined;
-    standing = 0;
     lastTime = Number.NaN;
   };
   const check = () => {
@@ -54,12 +55,14 @@ export function loopVideoByHand(video: HTMLVideoElement, shouldPlay: () => boole
       return;
     }
     const time = video.currentTime;
+    const now = Date.now();
     // A hidden page's media may be held by the engine; a seek is the engine's own move.
     const held = video.seeking || document.hidden;
-    standing = began && !held && time === lastTime ? standing + CHECK_MS : 0;
+    if (!began || held || time !== lastTime) movedAt = now;
     lastTime = time;
+    const standing = now - movedAt;
     if (atEnd() ? standing >= STUCK_AT_END_MS : standing >= STANDING_MS) {
-      standing = 0;
+      movedAt = now;
       if (atEnd()) loop();
       else unstick();
     }
